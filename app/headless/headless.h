@@ -1,0 +1,60 @@
+// headless.h -- the platform without a window: a scripted stand-in for the OS that
+// tests and the capture tool use. It records what the core asked of it (message
+// boxes, posted quit messages, the order of display steps) and fails the steps a
+// test names.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/platform.h"
+
+namespace headless {
+
+enum class Step {
+  RegisterWindowClass,
+  ChangeDisplayMode,
+  CreateMainWindow,
+  GetDeviceContext,
+  ChoosePixelFormat,
+  SetPixelFormat,
+  CreateGLContext,
+  MakeGLContextCurrent,
+  ReleaseGLContext,
+  DeleteGLContext,
+  QueryPerformanceFrequency,
+  QueryPerformanceCounter,
+};
+
+struct ShownBox {
+  std::string text;
+  std::string caption;
+  uint32_t flags;
+};
+
+// Back to a working platform with empty records and queues.
+void Reset();
+// Makes that step report failure from now on.
+void FailStep(Step step);
+// The answer the next message box gives; boxes without a scripted answer give
+// IDOK, or IDNO for a Yes/No box.
+void AnswerNextBox(int answer);
+// Messages waiting in the queue, taken first in, first out; PostQuitMessage adds
+// WM_QUIT behind them.
+void PostMessage(const platform::Message& message);
+
+const std::vector<ShownBox>& ShownBoxes();
+// Every contract call in order, by name ("CreateMainWindow", "SwapBuffers", ...).
+const std::vector<std::string>& Calls();
+int SwapCount();
+bool CursorShown();
+bool DisplayModeChanged();
+
+// The performance counter: ticks per second and the current reading.
+void SetClock(int64_t frequency, int64_t counter);
+
+// The dialog: the checked state of each control id while the procedure runs.
+bool DialogButtonChecked(int controlId);
+
+}  // namespace headless
