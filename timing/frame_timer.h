@@ -22,3 +22,6 @@ double FrameDelta();
 
 // The timer's total as a float, refreshed by the main loop once per drawn frame.
 extern float animSeconds;
+
+// The one timer, made by CreateFrameTimer and never freed; null before start-up.
+extern FrameTimer* frameTimer;
