@@ -1,6 +1,23 @@
 // multitexture.cpp -- the two ARB_multitexture entry points, resolved once at start-up.
+//
+// Stands on the platform's extension lookup (app/platform.h), which answers null
+// for a function whose extension the current context does not offer; that is what
+// lets a driver without multitexturing reach the failure path below.
 #include "render/multitexture.h"
+
+#include "app/platform.h"
 
 MultitextureEntryPoints multitexture;
 
-void LookUpMultitextureEntryPoints() {}
+void LookUpMultitextureEntryPoints() {
+  multitexture.glActiveTextureARB = reinterpret_cast<PFNGLACTIVETEXTUREARBPROC>(
+      platform::GetGLExtensionProc("GL_ARB_multitexture", "glActiveTextureARB"));
+  multitexture.glMultiTexCoord2fARB = reinterpret_cast<PFNGLMULTITEXCOORD2FARBPROC>(
+      platform::GetGLExtensionProc("GL_ARB_multitexture", "glMultiTexCoord2fARB"));
+  if (multitexture.glActiveTextureARB != nullptr && multitexture.glMultiTexCoord2fARB != nullptr)
+    return;
+  // Start-up carries on; the main loop takes the quit request before the first
+  // frame, so nothing ever calls through a null pointer.
+  platform::MessageBox("no multitexturing support", "Error", platform::MB_OK);
+  platform::PostQuitMessage(0);
+}

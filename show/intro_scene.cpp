@@ -1,6 +1,146 @@
-// intro_scene.cpp -- the tumbling title over the dark blue field and the rising invitation text.
-#include "show/scenes.h"
+// intro_scene.cpp -- the tumbling title over the dark blue field and the rising
+// invitation text.
+//
+// Stands on the frame timer (tumbling, pulsing, scroll), the music position (the gate
+// at 13.73 s), the textured mesh and the overlay quad. The perspective goes into the
+// modelview matrix: the projection is left at the identity nothing before this scene
+// changes.
+#include "show/intro_scene.h"
 
-void LoadIntroScene() {}
-void RenderIntroScene() {}
-void ReleaseIntroScene() {}
+#include <cmath>
+
+#include "audio/music.h"
+#include "render/bitmap_texture.h"
+#include "render/multitexture.h"
+#include "render/overlay.h"
+#include "show/scenes.h"
+#include "show/textured_mesh.h"
+#include "timing/frame_timer.h"
+
+float lookAtX = 20.0f;
+float textSlide = 1.0f;
+
+namespace {
+
+TexturedMesh introMesh;
+GLuint meshScrollTexture = 0;  // 101
+GLuint meshBaseTexture = 0;    // 201
+GLuint titleTexture = 0;       // 121
+GLuint textTexture = 0;        // 183
+
+// From this music time on the aim point drifts and the invitation text rises.
+constexpr float gateSeconds = 13.73f;
+constexpr float lookAtXLimit = 340.0f;
+constexpr float textSlideLimit = -1.25f;
+
+// One title quad of half-size h in the plane z = 0, wound counter-clockwise.
+void DrawTitleQuad(float h) {
+  glBegin(GL_QUADS);
+  glTexCoord2f(0.0f, 0.0f);
+  glVertex3f(-h, -h, 0.0f);
+  glTexCoord2f(0.0f, 1.0f);
+  glVertex3f(-h, h, 0.0f);
+  glTexCoord2f(1.0f, 1.0f);
+  glVertex3f(h, h, 0.0f);
+  glTexCoord2f(1.0f, 0.0f);
+  glVertex3f(h, -h, 0.0f);
+  glEnd();
+}
+
+}  // namespace
+
+IntroSceneTextures GetIntroSceneTextures() {
+  return {meshScrollTexture, meshBaseTexture, titleTexture, textTexture};
+}
+
+void LoadIntroScene() {
+  InitMesh(introMesh);
+  meshScrollTexture = LoadBitmapTexture(101);
+  meshBaseTexture = LoadBitmapTexture(201);
+  titleTexture = LoadBitmapTexture(121);
+  textTexture = LoadBitmapTexture(183);
+}
+
+void RenderIntroScene() {
+  const float t = animSeconds;
+  const double d = FrameDelta();
+  const float m = musicSeconds;
+
+  glClearColor(0.0f, 0.0f, 10.0f / 255.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  gluPerspective(75.0, 1.33333, 1.0, 5000.0);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+  glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+  glEnable(GL_LINE_SMOOTH);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+
+  // The limit is tested before the step, so the value may pass it by one frame's step.
+  if (m > gateSeconds && lookAtX < lookAtXLimit)
+    lookAtX = static_cast<float>(static_cast<double>(lookAtX) + 15.0 * d);
+  gluLookAt(0.0, 0.0, -1300.0, lookAtX, -50.0, 0.0, 0.0, 1.0, 0.0);
+  glRotatef(62.43f * t, 0.0f, 0.0f, 1.0f);
+  glRotatef(43.43f * t, 0.0f, 1.0f, 0.0f);
+  glRotatef(39.43f * t, 1.0f, 0.0f, 0.0f);
+
+  // Unit 1 adds its scrolling texture to unit 0's, centred on grey:
+  // texture0 + texture1 - 0.5 per channel.
+  glPushAttrib(GL_TEXTURE_BIT);
+  multitexture.glActiveTextureARB(GL_TEXTURE1_ARB);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE_ARB);
+  glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, GL_ADD_SIGNED_ARB);
+  glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB_ARB, GL_PREVIOUS_ARB);
+  glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB_ARB, GL_SRC_COLOR);
+  glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB_ARB, GL_TEXTURE);
+  glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB_ARB, GL_SRC_COLOR);
+  glColor4ub(255, 255, 255, 255);
+  glScalef(4.5f, 4.5f, 4.5f);
+  DrawMeshMultitextured(introMesh, meshBaseTexture, meshScrollTexture, 0.2f * t, true, false);
+  multitexture.glActiveTextureARB(GL_TEXTURE1_ARB);
+  glDisable(GL_TEXTURE_2D);
+  multitexture.glActiveTextureARB(GL_TEXTURE0_ARB);
+  glDisable(GL_TEXTURE_2D);
+
+  // Culling front faces leaves the back faces' edges as black lines around the
+  // textured front faces.
+  glLineWidth(2.5f);
+  glCullFace(GL_FRONT);
+  glColor4ub(0, 0, 0, 255);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+  DrawMeshOutline(introMesh);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glLineWidth(1.0f);
+
+  // The title quads keep the tumbling, the camera and the mesh scale, tilted on top.
+  glColor4ub(255, 255, 255, 0);
+  glDisable(GL_CULL_FACE);
+  glRotatef(45.0f, 0.0f, 0.0f, 1.0f);
+  glRotatef(70.0f, 1.0f, 0.0f, 0.0f);
+  glRotatef(t, 0.0f, 0.0f, 1.0f);
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, titleTexture);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE);
+  glDepthMask(GL_FALSE);
+  const float a = static_cast<float>(50.0 * std::sin(2.0 * static_cast<double>(t)));
+  const float b = static_cast<float>(50.0 * std::sin(3.0 * static_cast<double>(t)));
+  DrawTitleQuad(200.0f + a);
+  DrawTitleQuad(200.0f + b);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_TEXTURE_2D);
+  glDisable(GL_BLEND);
+  glPopAttrib();
+
+  if (m > gateSeconds) {
+    if (textSlide > textSlideLimit)
+      textSlide = static_cast<float>(static_cast<double>(textSlide) - 0.125 * d);
+    DrawOverlay(textTexture, 1.0f, 1.0f, -0.25f, -textSlide, 0.0f);
+  }
+}
+
+void ReleaseIntroScene() { FreeMesh(introMesh); }

@@ -1,0 +1,19 @@
+// intro_scene.h -- what the intro scene lets its tests see: the two values it moves
+// after the gate, and the texture names its loader made.
+#pragma once
+
+#include "render/gl.h"
+
+// Aim point x of the camera: 20 until the gate, then rising 15 per second while below 340.
+extern float lookAtX;
+// The text overlay's centre is at y = -textSlide: 1 until the gate, then falling 0.125
+// per second while above -1.25.
+extern float textSlide;
+
+struct IntroSceneTextures {
+  GLuint meshScroll;  // bitmap 101, texture unit 1 of the mesh pass
+  GLuint meshBase;    // bitmap 201, texture unit 0 of the mesh pass
+  GLuint title;       // bitmap 121, the two title quads
+  GLuint text;        // bitmap 183, the rising invitation text
+};
+IntroSceneTextures GetIntroSceneTextures();
