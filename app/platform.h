@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+struct DialogTemplate;  // resources/dialog_template.h
+
 namespace platform {
 
 // ---- Window messages ------------------------------------------------------
@@ -70,7 +72,6 @@ int MessageBox(const char* text, const char* caption, uint32_t flags);
 // ---- Launch dialog --------------------------------------------------------
 
 struct Dialog;  // a dialog being shown, opaque to the core
-struct DialogTemplate;  // resources/dialog_template.h
 
 using DialogProc = intptr_t (*)(Dialog* dialog, uint32_t message, uintptr_t wParam,
                                 intptr_t lParam);
@@ -78,7 +79,7 @@ using DialogProc = intptr_t (*)(Dialog* dialog, uint32_t message, uintptr_t wPar
 // Shows the dialog modally and returns the value given to EndDialog. The procedure
 // receives WM_INITDIALOG once, then WM_COMMAND with the control id in the low word
 // of wParam for every click; Return sends IDOK and Escape sends IDCANCEL.
-intptr_t DialogBox(const DialogTemplate& dialogTemplate, DialogProc procedure);
+intptr_t DialogBox(const ::DialogTemplate& dialogTemplate, DialogProc procedure);
 void CheckDlgButton(Dialog* dialog, int controlId, bool checked);
 // Checks checkId and clears the other buttons from firstId to lastId.
 void CheckRadioButton(Dialog* dialog, int firstId, int lastId, int checkId);

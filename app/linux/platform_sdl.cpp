@@ -1,0 +1,214 @@
+// platform_sdl.cpp -- the platform contract on Linux with SDL2: the window, its GL
+// context, the event queue, message boxes and the performance counter.
+//
+// How the show's window steps map onto SDL, where they are not one to one:
+// - registering the window class is initialising SDL's video subsystem;
+// - a full-screen mode is "changed" when the display lists exactly that width and
+//   height (X11 cannot change the colour depth, so the depth goes to the GL pixel
+//   format only); SDL switches the mode when it creates the full-screen window, and
+//   switches back when the window leaves full screen or SDL shuts down;
+// - on X11 the GL visual is picked when the window is created, so the pixel format's
+//   sizes are handed to SDL just before; choosing the pixel format is making sure a
+//   GL driver is loaded for the window, setting it is asking for a compatibility
+//   (legacy) context, never a core profile;
+// - the device context is the window's native handle;
+// - the quit message is an SDL user event that carries its exit code; SDL_QUIT (the
+//   window's close button, SIGINT, SIGTERM) is the close request;
+// - the default handling of a close request hides the window; SDL destroys it at exit;
+// - GLX hands out a pointer for any function name, so an extension's functions are
+//   looked up only when the context's extension string lists the extension.
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/platform.h"
+
+namespace {
+
+platform::WindowProc windowProc = nullptr;
+Uint32 quitEventType = static_cast<Uint32>(-1);
+SDL_Window* window = nullptr;
+SDL_GLContext glContext = nullptr;
+
+platform::Window* AsWindow(SDL_Window* sdlWindow) {
+  return reinterpret_cast<platform::Window*>(sdlWindow);
+}
+
+void ShutDownSdl() { SDL_Quit(); }
+
+// The virtual-key code of a key, as the window procedure expects it.
+uintptr_t VirtualKey(SDL_Keycode key) {
+  if (key == SDLK_ESCAPE) return platform::VK_ESCAPE;
+  if (key > 0 && key < 128) return static_cast<uintptr_t>(std::toupper(key));
+  return 0;
+}
+
+}  // namespace
+
+namespace platform {
+
+bool RegisterWindowClass(WindowProc procedure) {
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+  std::atexit(ShutDownSdl);
+  quitEventType = SDL_RegisterEvents(1);
+  if (quitEventType == static_cast<Uint32>(-1)) return false;
+  windowProc = procedure;
+  return true;
+}
+
+bool ChangeDisplayMode(int width, int height, int) {
+  const int count = SDL_GetNumDisplayModes(0);
+  for (int i = 0; i < count; ++i) {
+    SDL_DisplayMode mode;
+    if (SDL_GetDisplayMode(0, i, &mode) == 0 && mode.w == width && mode.h == height) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void RestoreDisplayMode() {
+  if (window != nullptr) SDL_SetWindowFullscreen(window, 0);
+}
+
+void ShowCursor(bool show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
+
+Window* CreateMainWindow(const char* title, int width, int height, bool fullscreen,
+                         const PixelFormat& format) {
+  const bool highColour = format.colorBits == 16;
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, highColour ? 5 : 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, highColour ? 6 : 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, highColour ? 5 : 8);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, format.depthBits);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, format.doubleBuffer ? 1 : 0);
+
+  const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN |
+                       (fullscreen ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_RESIZABLE);
+  window = SDL_CreateWindow(title, 0, 0, width, height, flags);
+  return AsWindow(window);
+}
+
+bool GetDeviceContext(Window*) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  return SDL_GetWindowWMInfo(window, &info) == SDL_TRUE;
+}
+
+bool ChoosePixelFormat(Window*, const PixelFormat&) { return SDL_GL_LoadLibrary(nullptr) == 0; }
+
+bool SetPixelFormat(Window*, const PixelFormat&) {
+  return SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY) ==
+         0;
+}
+
+bool CreateGLContext(Window*) {
+  glContext = SDL_GL_CreateContext(window);
+  return glContext != nullptr;
+}
+
+bool MakeGLContextCurrent(Window*) { return SDL_GL_MakeCurrent(window, glContext) == 0; }
+
+void ShowMainWindow(Window*) {
+  SDL_ShowWindow(window);
+  SDL_RaiseWindow(window);
+  SDL_SetWindowInputFocus(window);
+}
+
+bool ReleaseGLContext() { return SDL_GL_MakeCurrent(window, nullptr) == 0; }
+
+bool DeleteGLContext() {
+  SDL_GL_DeleteContext(glContext);
+  glContext = nullptr;
+  return true;
+}
+
+void SwapBuffers(Window*) { SDL_GL_SwapWindow(window); }
+
+void* GetGLExtensionProc(const char* extension, const char* name) {
+  if (!SDL_GL_ExtensionSupported(extension)) return nullptr;
+  return SDL_GL_GetProcAddress(name);
+}
+
+bool PeekMessage(Message& message) {
+  SDL_Event event;
+  if (!SDL_PollEvent(&event)) return false;
+  message = Message{AsWindow(window), WM_NULL, 0, 0};
+  if (event.type == quitEventType) {
+    message.message = WM_QUIT;
+    message.wParam = static_cast<uintptr_t>(event.user.code);
+  } else if (event.type == SDL_QUIT) {
+    message.message = WM_CLOSE;
+  } else if (event.type == SDL_KEYDOWN) {
+    message.message = WM_KEYDOWN;
+    message.wParam = VirtualKey(event.key.keysym.sym);
+  }
+  return true;
+}
+
+void TranslateMessage(const Message&) {}
+
+intptr_t DispatchMessage(const Message& message) {
+  if (windowProc == nullptr) return 0;
+  return windowProc(message.window, message.message, message.wParam, message.lParam);
+}
+
+intptr_t DefWindowProc(Window*, uint32_t message, uintptr_t, intptr_t) {
+  if (message == WM_CLOSE && window != nullptr) SDL_HideWindow(window);
+  return 0;
+}
+
+void PostQuitMessage(int exitCode) {
+  SDL_Event event{};
+  event.type = quitEventType;
+  event.user.code = exitCode;
+  SDL_PushEvent(&event);
+}
+
+int MessageBox(const char* text, const char* caption, uint32_t flags) {
+  Uint32 boxFlags = 0;
+  if ((flags & MB_ICONEXCLAMATION) == MB_ICONEXCLAMATION) {
+    boxFlags = SDL_MESSAGEBOX_WARNING;
+  } else if ((flags & MB_ICONINFORMATION) == MB_ICONINFORMATION) {
+    boxFlags = SDL_MESSAGEBOX_INFORMATION;
+  } else if ((flags & MB_ICONERROR) == MB_ICONERROR) {
+    boxFlags = SDL_MESSAGEBOX_ERROR;
+  }
+
+  const bool yesNo = (flags & MB_YESNO) != 0;
+  const SDL_MessageBoxButtonData okButton[] = {
+      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDOK,
+       "OK"}};
+  const SDL_MessageBoxButtonData yesNoButtons[] = {
+      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, "Yes"},
+      {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDNO, "No"}};
+  const SDL_MessageBoxData box{boxFlags, nullptr, caption, text, yesNo ? 2 : 1,
+                               yesNo ? yesNoButtons : okButton, nullptr};
+  int answer = 0;
+  if (SDL_ShowMessageBox(&box, &answer) != 0) {
+    // No box can be shown (no display, no fonts): the viewer should still learn why
+    // the show ended, so the text goes to standard error and the box's safe answer
+    // is taken.
+    std::fprintf(stderr, "%s: %s\n", caption, text);
+    return yesNo ? IDNO : IDOK;
+  }
+  return answer;
+}
+
+bool QueryPerformanceFrequency(int64_t& frequency) {
+  frequency = static_cast<int64_t>(SDL_GetPerformanceFrequency());
+  return frequency != 0;
+}
+
+bool QueryPerformanceCounter(int64_t& counter) {
+  counter = static_cast<int64_t>(SDL_GetPerformanceCounter());
+  return counter != 0;
+}
+
+[[noreturn]] void ExitProcess(int exitCode) { std::exit(exitCode); }
+
+}  // namespace platform

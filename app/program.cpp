@@ -1,0 +1,102 @@
+// program.cpp -- the program's spine: the launch dialog, start-up, the message loop
+// that draws a frame whenever no message is waiting, and the shutdown.
+#include "app/program.h"
+
+#include "app/display.h"
+#include "audio/music.h"
+#include "resources/dialog_template.h"
+#include "show/scenes.h"
+#include "timing/frame_timer.h"
+
+DisplaySettingsFields DisplaySettings;
+int32_t running = 1;
+
+// Kept for the whole run: after the loop its wParam is the exit code.
+static platform::Message message;
+
+int WinMain(ModuleInstance*, ModuleInstance*, const char*, int) {
+  platform::DialogBox(kSetupDialog, SetupDialogProc);
+
+  if (DisplaySettings.colorBits == 16) {
+    platform::MessageBox("16 bpp selected... which means... oh well...", "16 bpp sucks hard",
+                         platform::MB_ICONEXCLAMATION);
+  }
+
+  if (!OpenDisplay("VSK", DisplaySettings.width, DisplaySettings.height,
+                   DisplaySettings.colorBits, DisplaySettings.fullscreen != 0)) {
+    return 0;
+  }
+
+  StartShow();
+
+  // A frame is drawn only when the queue is empty, so FrameDelta spans every message
+  // handled since the previous frame. The frame rate is not limited.
+  while (running) {
+    if (platform::PeekMessage(message)) {
+      if (message.message == platform::WM_QUIT) break;
+      platform::TranslateMessage(message);
+      platform::DispatchMessage(message);
+    } else {
+      animSeconds = static_cast<float>(UpdateAnimationTime());
+      RenderTimeline();
+      platform::SwapBuffers(mainWindow);
+    }
+  }
+
+  StopMusic();
+  ReleaseShow();
+  CloseDisplay();
+  return static_cast<int>(message.wParam);
+}
+
+intptr_t SetupDialogProc(platform::Dialog* dialog, uint32_t messageId, uintptr_t wParam,
+                         intptr_t) {
+  using platform::CheckDlgButton;
+  using platform::IsDlgButtonChecked;
+
+  if (messageId == platform::WM_INITDIALOG) {
+    CheckDlgButton(dialog, IDC_KUNG_FU, true);
+    CheckDlgButton(dialog, IDC_BEER, true);
+    CheckDlgButton(dialog, IDC_FULLSCREEN, true);
+    platform::CheckRadioButton(dialog, IDC_RESOLUTION_800, IDC_RESOLUTION_1024,
+                               IDC_RESOLUTION_800);
+    platform::CheckRadioButton(dialog, IDC_DEPTH_16, IDC_DEPTH_32, IDC_DEPTH_32);
+    return false;
+  }
+  if (messageId != platform::WM_COMMAND) return false;
+
+  switch (wParam & 0xFFFF) {
+    case platform::IDOK:
+      // A checked box keeps the field as it is, so full screen stays at its default.
+      if (!IsDlgButtonChecked(dialog, IDC_FULLSCREEN)) DisplaySettings.fullscreen = 0;
+      DisplaySettings.colorBits = IsDlgButtonChecked(dialog, IDC_DEPTH_16) ? 16 : 32;
+      if (IsDlgButtonChecked(dialog, IDC_RESOLUTION_800)) {
+        DisplaySettings.width = 800;
+        DisplaySettings.height = 600;
+      } else if (IsDlgButtonChecked(dialog, IDC_RESOLUTION_1024)) {
+        DisplaySettings.width = 1024;
+        DisplaySettings.height = 768;
+      }
+      platform::EndDialog(dialog, static_cast<intptr_t>(wParam));
+      return true;
+    case platform::IDCANCEL:
+      // Nothing has been opened yet: no window, no music.
+      platform::ExitProcess(0);
+    default:
+      return false;
+  }
+}
+
+void StartShow() {
+  // The clock starts before anything loads, so the loading time counts into the
+  // first frame's animSeconds and FrameDelta.
+  CreateFrameTimer();
+  LoadIntroScene();
+  LoadPictureScene();
+  LoadSlideshowScene();
+  LoadTunnelScene();
+  LoadCubeScene();
+  StartMusic();
+}
+
+void ReleaseShow() { ReleaseIntroScene(); }
