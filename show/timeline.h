@@ -1,0 +1,34 @@
+// timeline.h -- the show's five time slots on the music's time axis.
+#pragma once
+
+#include <array>
+#include <limits>
+
+#include "show/scenes.h"
+
+// A slot holds the music times start <= t < end (start < t for the first slot, so
+// that t = 0 draws nothing); the last slot has no end.
+struct TimelineSlot {
+  float start;
+  bool startExclusive;
+  float end;
+  void (*render)();
+};
+
+inline constexpr float kSlotHasNoEnd = std::numeric_limits<float>::infinity();
+
+// Tested in this order; each end is the next start, so for every t > 0 exactly one
+// slot holds, and for t <= 0 or NaN none does.
+inline constexpr std::array<TimelineSlot, 5> timelineSlots{{
+    {0.0f, true, 27.45f, RenderIntroScene},
+    {27.45f, false, 41.16f, RenderCubeScene},
+    {41.16f, false, 58.59f, RenderPictureScene},
+    {58.59f, false, 123.45f, RenderSlideshowScene},
+    {123.45f, false, kSlotHasNoEnd, RenderTunnelScene},
+}};
+
+constexpr bool SlotHolds(const TimelineSlot& slot, float t) {
+  const bool afterStart = slot.startExclusive ? t > slot.start : t >= slot.start;
+  const bool beforeEnd = slot.end == kSlotHasNoEnd || t < slot.end;
+  return afterStart && beforeEnd;
+}
