@@ -5,6 +5,7 @@
 
 #include "bmp_writer.h"
 #include "pictures.h"
+#include "text.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -16,6 +17,11 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(outDir, error);
   if (error) {
     std::fprintf(stderr, "cannot create %s: %s\n", outDir.c_str(), error.message().c_str());
+    return 1;
+  }
+  std::string fontError;
+  if (!OpenFonts(KV_FONT_DIR, fontError)) {
+    std::fprintf(stderr, "%s\n", fontError.c_str());
     return 1;
   }
   for (const PictureSpec& spec : pictureTable) {

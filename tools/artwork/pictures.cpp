@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "painters.h"
+
 namespace {
 
 void Gradient(Image& image) {
@@ -20,18 +22,18 @@ void PaleBlue(Image& image) {
 const std::array<PictureSpec, 21> pictureTable = {{
     {101, 256, 256, 24, Gradient},
     {106, 800, 600, 24, Gradient},
-    {121, 512, 512, 24, Gradient},
+    {121, 512, 512, 24, PaintTitle121},
     {122, 1, 1, 24, PaleBlue},
     {131, 256, 256, 24, Gradient},
     {138, 800, 657, 24, Gradient},
-    {169, 255, 98, 16, Gradient},
+    {169, 255, 98, 16, PaintBanner169},
     {180, 365, 343, 24, Gradient},
-    {182, 512, 512, 24, Gradient},
-    {183, 512, 512, 24, Gradient},
-    {197, 512, 512, 24, Gradient},
+    {182, 512, 512, 24, PaintCubeOverlay182},
+    {183, 512, 512, 24, PaintInvitation183},
+    {197, 512, 512, 24, PaintTunnelOverlay197},
     {198, 800, 600, 24, Gradient},
     {201, 800, 600, 24, Gradient},
-    {202, 128, 128, 24, Gradient},
+    {202, 128, 128, 24, PaintEmblem202},
     {203, 640, 480, 24, Gradient},
     {206, 640, 480, 24, Gradient},
     {209, 800, 600, 24, Gradient},
