@@ -1,7 +1,8 @@
 // headless.h -- the platform without a window: a scripted stand-in for the OS that
 // tests and the capture tool use. It records what the core asked of it (message
 // boxes, posted quit messages, the order of display steps) and fails the steps a
-// test names.
+// test names. Its "window" is an offscreen image on Mesa's software renderer, so a
+// show started on it really draws.
 #pragma once
 
 #include <cstdint>
@@ -56,5 +57,11 @@ void SetClock(int64_t frequency, int64_t counter);
 
 // The dialog: the checked state of each control id while the procedure runs.
 bool DialogButtonChecked(int controlId);
+// Clicks the headless launch dialog receives after its start-up, before OK; radio
+// buttons and check boxes switch as the viewer's clicks would switch them.
+void ClickInDialog(const std::vector<int>& controlIds);
+
+// Queues a message once that many frames have been swapped.
+void PostMessageAfterSwaps(int swaps, const platform::Message& message);
 
 }  // namespace headless

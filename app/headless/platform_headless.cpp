@@ -7,6 +7,7 @@
 #include <set>
 
 #include "app/headless/headless.h"
+#include "app/headless/offscreen.h"
 #include "resources/dialog_template.h"
 
 namespace {
@@ -24,6 +25,11 @@ struct State {
   int64_t frequency = 1'000'000'000;
   int64_t counter = 0;
   std::set<int> checkedButtons;
+  std::vector<int> dialogClicks;
+  int windowWidth = 0;
+  int windowHeight = 0;
+  int postAfterSwaps = -1;
+  platform::Message postedAfterSwaps;
 };
 
 State& S() {
@@ -56,6 +62,12 @@ int SwapCount() { return S().swapCount; }
 bool CursorShown() { return S().cursorShown; }
 bool DisplayModeChanged() { return S().displayModeChanged; }
 bool DialogButtonChecked(int controlId) { return S().checkedButtons.contains(controlId); }
+void ClickInDialog(const std::vector<int>& controlIds) { S().dialogClicks = controlIds; }
+
+void PostMessageAfterSwaps(int swaps, const platform::Message& message) {
+  S().postAfterSwaps = swaps;
+  S().postedAfterSwaps = message;
+}
 
 void SetClock(int64_t frequency, int64_t counter) {
   S().frequency = frequency;
@@ -101,11 +113,37 @@ int MessageBox(const char* text, const char* caption, uint32_t flags) {
   return (flags & MB_YESNO) ? IDNO : IDOK;
 }
 
-// The headless dialog runs the procedure's start-up and then presses OK, as a
-// viewer who accepts the defaults would.
-intptr_t DialogBox(const DialogTemplate&, DialogProc procedure) {
+// An auto button's own reaction to a click: a check box toggles, a radio button
+// is checked and the other radio buttons of its group are cleared.
+static void ClickAutoButton(const DialogTemplate& dialogTemplate, int controlId) {
+  int group = 0;
+  int clickedGroup = -1;
+  std::vector<std::pair<int, int>> radios;  // id, group
+  for (const DialogControl& control : dialogTemplate.controls) {
+    if (control.Has(dialog_style::WS_GROUP)) ++group;
+    if (control.id == controlId && control.kind == ControlKind::CheckBox) {
+      if (!S().checkedButtons.erase(controlId)) S().checkedButtons.insert(controlId);
+      return;
+    }
+    if (control.kind == ControlKind::RadioButton) radios.emplace_back(control.id, group);
+    if (control.id == controlId && control.kind == ControlKind::RadioButton) clickedGroup = group;
+  }
+  if (clickedGroup < 0) return;
+  for (const auto& [id, radioGroup] : radios) {
+    if (radioGroup == clickedGroup) S().checkedButtons.erase(id);
+  }
+  S().checkedButtons.insert(controlId);
+}
+
+// The headless dialog runs the procedure's start-up, the scripted clicks, and then
+// presses OK, as a viewer who has made those choices would.
+intptr_t DialogBox(const DialogTemplate& dialogTemplate, DialogProc procedure) {
   auto* dialog = reinterpret_cast<Dialog*>(&S());
   procedure(dialog, WM_INITDIALOG, 0, 0);
+  for (const int id : S().dialogClicks) {
+    ClickAutoButton(dialogTemplate, id);
+    procedure(dialog, WM_COMMAND, static_cast<uintptr_t>(id), 0);
+  }
   procedure(dialog, WM_COMMAND, IDOK, 0);
   return IDOK;
 }
@@ -151,8 +189,11 @@ void ShowCursor(bool show) {
   S().cursorShown = show;
 }
 
-Window* CreateMainWindow(const char*, int, int, bool, const PixelFormat&) {
-  return Succeeds(headless::Step::CreateMainWindow, "CreateMainWindow") ? TheWindow() : nullptr;
+Window* CreateMainWindow(const char*, int width, int height, bool, const PixelFormat&) {
+  if (!Succeeds(headless::Step::CreateMainWindow, "CreateMainWindow")) return nullptr;
+  S().windowWidth = width;
+  S().windowHeight = height;
+  return TheWindow();
 }
 
 bool GetDeviceContext(Window*) {
@@ -165,18 +206,23 @@ bool SetPixelFormat(Window*, const PixelFormat&) {
   return Succeeds(headless::Step::SetPixelFormat, "SetPixelFormat");
 }
 bool CreateGLContext(Window*) {
-  return Succeeds(headless::Step::CreateGLContext, "CreateGLContext");
+  return Succeeds(headless::Step::CreateGLContext, "CreateGLContext") &&
+         offscreen::Open(S().windowWidth, S().windowHeight);
 }
 bool MakeGLContextCurrent(Window*) {
   return Succeeds(headless::Step::MakeGLContextCurrent, "MakeGLContextCurrent");
 }
 void ShowMainWindow(Window*) { S().calls.emplace_back("ShowMainWindow"); }
 bool ReleaseGLContext() { return Succeeds(headless::Step::ReleaseGLContext, "ReleaseGLContext"); }
-bool DeleteGLContext() { return Succeeds(headless::Step::DeleteGLContext, "DeleteGLContext"); }
+bool DeleteGLContext() {
+  if (!Succeeds(headless::Step::DeleteGLContext, "DeleteGLContext")) return false;
+  offscreen::Close();
+  return true;
+}
 
 void SwapBuffers(Window*) {
   S().calls.emplace_back("SwapBuffers");
-  ++S().swapCount;
+  if (++S().swapCount == S().postAfterSwaps) S().queue.push_back(S().postedAfterSwaps);
 }
 
 bool QueryPerformanceFrequency(int64_t& frequency) {

@@ -1,0 +1,103 @@
+// The whole program on the headless platform: dialog, display, start-up, the message
+// loop drawing into an offscreen image, shutdown, and the exit code.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "app/display.h"
+#include "app/headless/gl_seam.h"
+#include "app/headless/headless.h"
+#include "app/program.h"
+#include "resources/dialog_template.h"
+
+namespace {
+
+long CallIndex(const std::string& name) {
+  const auto& calls = headless::Calls();
+  const auto found = std::find(calls.begin(), calls.end(), name);
+  return found == calls.end() ? -1 : found - calls.begin();
+}
+
+constexpr platform::Message kEscape{nullptr, platform::WM_KEYDOWN, platform::VK_ESCAPE, 0};
+constexpr platform::Message kClose{nullptr, platform::WM_CLOSE, 0, 0};
+
+class Program : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    headless::Reset();
+    DisplaySettings = {};
+    running = 1;
+    ASSERT_TRUE(std::filesystem::exists("datas/kv2005-4.ogg"))
+        << "the tests run from the build folder, where the soundtrack is made";
+  }
+  int Run() { return WinMain(nullptr, nullptr, "", 0); }
+};
+
+TEST_F(Program, EscapeDuringTheShowExitsWith27AfterTheFramesDrawnSoFar) {
+  headless::PostMessageAfterSwaps(3, kEscape);
+  EXPECT_EQ(Run(), 27);
+  EXPECT_EQ(headless::SwapCount(), 3);
+  // Shutdown gives the desktop its mode back and releases the context.
+  EXPECT_FALSE(headless::DisplayModeChanged());
+  EXPECT_TRUE(headless::CursorShown());
+  EXPECT_GT(CallIndex("DeleteGLContext"), CallIndex("SwapBuffers"));
+}
+
+TEST_F(Program, CloseRequestExitsWithZero) {
+  headless::PostMessageAfterSwaps(2, kClose);
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(headless::SwapCount(), 2);
+  EXPECT_GE(CallIndex("DestroyWindow"), 0);
+}
+
+TEST_F(Program, WaitingMessagesAreHandledBeforeAnyFrame) {
+  for (int i = 0; i < 3; ++i) headless::PostMessage({nullptr, platform::WM_NULL, 0, 0});
+  headless::PostMessage(kEscape);
+  EXPECT_EQ(Run(), 27);
+  EXPECT_EQ(headless::SwapCount(), 0);
+}
+
+TEST_F(Program, SixteenBitsWarnsBeforeTheDisplayOpens) {
+  headless::ClickInDialog({IDC_DEPTH_16});
+  headless::PostMessageAfterSwaps(1, kEscape);
+  EXPECT_EQ(Run(), 27);
+  ASSERT_FALSE(headless::ShownBoxes().empty());
+  EXPECT_EQ(headless::ShownBoxes()[0].text, "16 bpp selected... which means... oh well...");
+  EXPECT_EQ(headless::ShownBoxes()[0].caption, "16 bpp sucks hard");
+  EXPECT_EQ(headless::ShownBoxes()[0].flags, platform::MB_ICONEXCLAMATION);
+  EXPECT_LT(CallIndex("MessageBox"), CallIndex("RegisterWindowClass"));
+  EXPECT_EQ(DisplaySettings.colorBits, 16);
+}
+
+TEST_F(Program, FailedDisplayReturnsZeroWithoutStartingTheShow) {
+  headless::FailStep(headless::Step::CreateGLContext);
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(headless::SwapCount(), 0);
+  EXPECT_EQ(CallIndex("PostQuitMessage"), -1);
+}
+
+TEST_F(Program, MissingMusicEndsBeforeTheFirstFrameWithZero) {
+  const auto buildFolder = std::filesystem::current_path();
+  std::filesystem::current_path(std::filesystem::temp_directory_path());
+  const int exitCode = Run();
+  std::filesystem::current_path(buildFolder);
+
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(headless::SwapCount(), 0);
+  EXPECT_TRUE(headless::ShownBoxes().empty());  // silent, apart from one line on stderr
+  EXPECT_GE(CallIndex("DeleteGLContext"), 0);
+}
+
+TEST_F(Program, MissingMultitexturingIsReportedAndNoFrameIsDrawn) {
+  headless::HideGLExtension("GL_ARB_multitexture");
+  EXPECT_EQ(Run(), 0);
+  headless::ShowAllGLExtensions();
+  EXPECT_EQ(headless::SwapCount(), 0);
+  ASSERT_EQ(headless::ShownBoxes().size(), 1u);
+  EXPECT_EQ(headless::ShownBoxes()[0].text, "no multitexturing support");
+  EXPECT_EQ(headless::ShownBoxes()[0].caption, "Error");
+}
+
+}  // namespace
