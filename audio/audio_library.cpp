@@ -1,0 +1,410 @@
+// audio_library.cpp -- the audio library's streams: opening Ogg Vorbis files safely,
+// decoding them to mono into each stream's ring, the decode-only calls, and the
+// spectrum. The output device lives in output_sdl.cpp. Stands on libvorbisfile and
+// KissFFT.
+#include <fcntl.h>
+#include <kiss_fftr.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <numbers>
+
+#include "audio/stream.h"
+
+namespace audio::detail {
+namespace {
+
+std::array<std::unique_ptr<Stream>, kMaxStreams> streams;
+std::array<uint32_t, kMaxStreams> generations{};
+const char* lastError = "";
+
+// ---- Files ----------------------------------------------------------------
+
+size_t ReadFile(void* buffer, size_t size, size_t count, void* file) {
+  return std::fread(buffer, size, count, static_cast<FILE*>(file));
+}
+int SeekFile(void* file, ogg_int64_t offset, int whence) {
+  return fseeko(static_cast<FILE*>(file), static_cast<off_t>(offset), whence);
+}
+int CloseFile(void* file) { return std::fclose(static_cast<FILE*>(file)); }
+long TellFile(void* file) { return static_cast<long>(ftello(static_cast<FILE*>(file))); }
+
+constexpr ov_callbacks kFileCallbacks{ReadFile, SeekFile, CloseFile, TellFile};
+
+// A track of no plausible rate would make the resampling step meaningless.
+constexpr long kMaxRate = 384000;
+
+// Opens a regular file for reading. Opening without blocking first keeps a FIFO
+// (or any other special file) from hanging the call before it can be refused.
+FILE* OpenRegularFile(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    SetLastError(errno == ENOENT ? "no such file" : "cannot read the file");
+    return nullptr;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    SetLastError("not a regular file");
+    ::close(fd);
+    return nullptr;
+  }
+  if (info.st_size == 0) {
+    SetLastError("empty file");
+    ::close(fd);
+    return nullptr;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    SetLastError("cannot read the file");
+    ::close(fd);
+    return nullptr;
+  }
+  FILE* file = ::fdopen(fd, "rb");
+  if (file == nullptr) {
+    SetLastError("cannot read the file");
+    ::close(fd);
+  }
+  return file;
+}
+
+// ---- Spectrum ---------------------------------------------------------------
+
+struct SpectrumWork {
+  kiss_fftr_cfg plan = kiss_fftr_alloc(kFftSize, 0, nullptr, nullptr);
+  std::array<float, kFftSize> hann{};
+  std::array<float, kFftSize> windowed{};
+  std::array<kiss_fft_cpx, kFftSize / 2 + 1> bins{};
+
+  SpectrumWork() {
+    // The periodic Hann window: a sine centred on a bin keeps exactly half its
+    // amplitude in that bin, which the scale below turns into 0.5 at full scale.
+    for (int n = 0; n < kFftSize; ++n) {
+      hann[n] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * n / kFftSize));
+    }
+  }
+  ~SpectrumWork() { kiss_fftr_free(plan); }
+  SpectrumWork(const SpectrumWork&) = delete;
+  SpectrumWork& operator=(const SpectrumWork&) = delete;
+};
+
+// Made on first use, which OpenStream and OpenDecodeStream force, so no frame pays
+// for the allocation.
+SpectrumWork& Work() {
+  static SpectrumWork work;
+  return work;
+}
+
+// Samples [first, first + 1024) of the stream through the window into the FFT.
+// available(i) says whether sample i is in the ring; others count as silence.
+template <typename Available>
+void Transform(const Stream& stream, int64_t first, Available available, Spectrum& out) {
+  SpectrumWork& work = Work();
+  for (int n = 0; n < kFftSize; ++n) {
+    const int64_t index = first + n;
+    const float sample = available(index) ? stream.Sample(index) : 0.0f;
+    work.windowed[n] = sample * work.hann[n];
+  }
+  kiss_fftr(work.plan, work.windowed.data(), work.bins.data());
+  constexpr float scale = 2.0f / kFftSize;
+  for (int i = 0; i < kSpectrumBins; ++i) {
+    out[i] = std::hypot(work.bins[i].r, work.bins[i].i) * scale;
+  }
+}
+
+// ---- Decode-only ------------------------------------------------------------
+
+// Beyond this distance ahead, seeking is cheaper than decoding the gap.
+constexpr int64_t kSeekDistance = kRing / 2;
+
+// Makes samples [begin, end) of a decode-only stream available in its ring, as far
+// as the file holds them. end - begin stays well under the ring's size.
+void EnsureDecoded(Stream& stream, int64_t begin, int64_t end) {
+  begin = std::max<int64_t>(begin, 0);
+  if (end <= begin) return;
+  if (stream.ended.load() && begin >= stream.endLength.load()) return;
+  const int64_t decodedEnd = stream.decodedEnd.load();
+  if (begin < stream.decodedBegin || begin > decodedEnd + kSeekDistance) {
+    if (ov_pcm_seek(&stream.file, begin) != 0) {
+      // Past what the file can give (a cut file): start over, read as silence.
+      ov_raw_seek(&stream.file, 0);
+      stream.decodedBegin = 0;
+      stream.decodedEnd.store(0);
+      return;
+    }
+    stream.decodedBegin = begin;
+    stream.decodedEnd.store(begin);
+  }
+  while (stream.decodedEnd.load() < end) {
+    const bool more = DecodeMore(stream, end - stream.decodedEnd.load());
+    stream.decodedBegin = std::max(stream.decodedBegin, stream.decodedEnd.load() - kRing);
+    if (!more) break;
+  }
+}
+
+bool DecodedInRing(const Stream& stream, int64_t index) {
+  return index >= stream.decodedBegin && index < stream.decodedEnd.load();
+}
+
+uint32_t OpenAny(const char* path, bool decodeOnly) {
+  if (path == nullptr) {
+    SetLastError("no file name");
+    return 0;
+  }
+  auto stream = OpenVorbis(path);
+  if (!stream) return 0;
+  stream->decodeOnly = decodeOnly;
+  PrepareSpectrum();
+  return Register(std::move(stream));
+}
+
+}  // namespace
+
+void SetLastError(const char* text) { lastError = text; }
+
+Stream::~Stream() {
+  StopDecoder(*this);
+  if (fileOpen) ov_clear(&file);
+}
+
+std::unique_ptr<Stream> OpenVorbis(const char* path) {
+  FILE* file = OpenRegularFile(path);
+  if (file == nullptr) return nullptr;
+
+  // Every Ogg file begins with a page; checking for it first turns away other files
+  // at once instead of letting the decoder scan all of them for a page.
+  std::array<char, 4> magic{};
+  if (std::fread(magic.data(), 1, magic.size(), file) != magic.size() ||
+      std::memcmp(magic.data(), "OggS", 4) != 0 || std::fseek(file, 0, SEEK_SET) != 0) {
+    SetLastError("not an Ogg Vorbis file");
+    std::fclose(file);
+    return nullptr;
+  }
+
+  auto stream = std::make_unique<Stream>();
+  if (ov_open_callbacks(file, &stream->file, nullptr, 0, kFileCallbacks) != 0) {
+    SetLastError("not an Ogg Vorbis file, or cut inside its headers");
+    std::fclose(file);  // the decoder leaves the file to us when it fails
+    return nullptr;
+  }
+  stream->fileOpen = true;
+
+  const vorbis_info* info = ov_info(&stream->file, -1);
+  const ogg_int64_t length = ov_pcm_total(&stream->file, -1);
+  if (info == nullptr || info->channels < 1 || info->rate < 1 || info->rate > kMaxRate) {
+    SetLastError("unsupported Vorbis stream");
+    return nullptr;
+  }
+  if (ov_seekable(&stream->file) == 0 || length <= 0) {
+    SetLastError("no audio in the file");
+    return nullptr;
+  }
+  stream->rate = static_cast<int>(info->rate);
+  stream->declaredLength = length;
+  stream->ring = std::make_unique<std::atomic<float>[]>(kRing);
+  return stream;
+}
+
+bool DecodeMore(Stream& stream, int64_t maxSamples) {
+  int64_t end = stream.decodedEnd.load(std::memory_order_relaxed);
+  int64_t done = 0;
+  int holes = 0;
+  while (done < maxSamples) {
+    float** pcm = nullptr;
+    int link = 0;
+    const int want = static_cast<int>(std::min<int64_t>(maxSamples - done, 4096));
+    const long count = ov_read_float(&stream.file, &pcm, want, &link);
+    if (count == OV_HOLE && ++holes < 64) continue;  // a gap in the data: go on after it
+    if (count <= 0) {
+      stream.endLength.store(end, std::memory_order_release);
+      stream.ended.store(true, std::memory_order_release);
+      return false;
+    }
+    const vorbis_info* info = ov_info(&stream.file, link);
+    const int channels = info != nullptr ? info->channels : 1;
+    const float scale = 1.0f / static_cast<float>(channels);
+    for (long i = 0; i < count; ++i) {
+      float sum = 0.0f;
+      for (int c = 0; c < channels; ++c) sum += pcm[c][i];
+      stream.ring[(end + i) & kRingMask].store(sum * scale, std::memory_order_relaxed);
+    }
+    end += count;
+    done += count;
+    stream.decodedEnd.store(end, std::memory_order_release);
+  }
+  return true;
+}
+
+void RunDecoder(Stream& stream) {
+  using namespace std::chrono_literals;
+  bool more = true;
+  std::unique_lock lock(stream.quitMutex);
+  while (!stream.quit) {
+    lock.unlock();
+    while (more) {
+      const int64_t limit = stream.playHead.load(std::memory_order_acquire) + kRing - kHistory;
+      const int64_t have = stream.decodedEnd.load(std::memory_order_relaxed);
+      if (have >= limit) break;
+      more = DecodeMore(stream, std::min<int64_t>(limit - have, 4096));
+    }
+    lock.lock();
+    // The ring holds seconds ahead of the device, so a relaxed pace of refills is
+    // plenty; the condition only serves to end the thread at once.
+    stream.quitSignal.wait_for(lock, 20ms, [&] { return stream.quit; });
+  }
+}
+
+void StopDecoder(Stream& stream) {
+  if (!stream.decoder.joinable()) return;
+  {
+    std::lock_guard lock(stream.quitMutex);
+    stream.quit = true;
+  }
+  stream.quitSignal.notify_all();
+  stream.decoder.join();
+  stream.quit = false;
+}
+
+void PrepareSpectrum() { Work(); }
+
+Stream* Find(uint32_t handle) {
+  if (handle == 0) return nullptr;
+  const uint32_t slot = (handle - 1) % kMaxStreams;
+  const uint32_t generation = (handle - 1) / kMaxStreams;
+  if (!streams[slot] || generations[slot] != generation) {
+    SetLastError("unknown stream");
+    return nullptr;
+  }
+  return streams[slot].get();
+}
+
+uint32_t Register(std::unique_ptr<Stream> stream) {
+  for (uint32_t slot = 0; slot < kMaxStreams; ++slot) {
+    if (streams[slot]) continue;
+    // Generations keep a freed handle from reaching the next stream in its slot.
+    generations[slot] = (generations[slot] + 1) & 0x0FFFFFFF;
+    streams[slot] = std::move(stream);
+    return generations[slot] * kMaxStreams + slot + 1;
+  }
+  SetLastError("too many streams");
+  return 0;
+}
+
+void FreeAllStreams() {
+  for (auto& stream : streams) {
+    if (!stream) continue;
+    DetachFromOutput(*stream);
+    stream.reset();
+  }
+}
+
+}  // namespace audio::detail
+
+namespace audio {
+
+using namespace detail;
+
+uint32_t OpenStream(const char* path) {
+  if (!OutputOpen()) {
+    SetLastError("no audio output");
+    return 0;
+  }
+  const uint32_t handle = OpenAny(path, false);
+  Stream* stream = Find(handle);
+  if (stream == nullptr) return 0;
+  stream->step = (static_cast<uint64_t>(stream->rate) << 32) / static_cast<uint64_t>(OutputRate());
+  // The first samples are there before the stream is played, so it starts at once.
+  DecodeMore(*stream, 8192);
+  stream->decoder = std::thread(RunDecoder, std::ref(*stream));
+  return handle;
+}
+
+uint32_t OpenDecodeStream(const char* path) { return OpenAny(path, true); }
+
+int64_t StreamPosition(uint32_t handle) {
+  Stream* stream = Find(handle);
+  if (stream == nullptr) return -1;
+  const int64_t samples = stream->decodeOnly ? stream->position : HeardPosition(*stream);
+  return samples * kBytesPerSample;
+}
+
+double BytesToSeconds(uint32_t handle, int64_t bytes) {
+  const Stream* stream = Find(handle);
+  if (stream == nullptr) return -1.0;
+  return static_cast<double>(bytes) / (static_cast<double>(kBytesPerSample) * stream->rate);
+}
+
+bool GetSpectrum(uint32_t handle, Spectrum& magnitudes) {
+  Stream* stream = Find(handle);
+  if (stream == nullptr) return false;
+  if (stream->decodeOnly) {
+    const int64_t first = stream->position - kFftSize;
+    EnsureDecoded(*stream, first, stream->position);
+    Transform(*stream, first, [&](int64_t i) { return DecodedInRing(*stream, i); }, magnitudes);
+  } else {
+    // What was heard stays in the ring: the decoder keeps kHistory samples behind the
+    // play head, far more than the device's buffer and the window together.
+    const int64_t heard = HeardPosition(*stream);
+    const int64_t decoded = stream->decodedEnd.load(std::memory_order_acquire);
+    Transform(*stream, heard - kFftSize,
+              [&](int64_t i) { return i >= 0 && i < heard && i < decoded; }, magnitudes);
+  }
+  return true;
+}
+
+int StreamSampleRate(uint32_t handle) {
+  const Stream* stream = Find(handle);
+  return stream != nullptr ? stream->rate : 0;
+}
+
+int64_t StreamLengthSamples(uint32_t handle) {
+  const Stream* stream = Find(handle);
+  return stream != nullptr ? stream->Length() : -1;
+}
+
+double StreamLengthSeconds(uint32_t handle) {
+  const Stream* stream = Find(handle);
+  if (stream == nullptr) return -1.0;
+  return static_cast<double>(stream->Length()) / stream->rate;
+}
+
+void FreeStream(uint32_t handle) {
+  Stream* stream = Find(handle);
+  if (stream == nullptr) return;
+  DetachFromOutput(*stream);
+  streams[(handle - 1) % kMaxStreams].reset();
+}
+
+bool SetStreamSeconds(uint32_t handle, double seconds) {
+  Stream* stream = Find(handle);
+  if (stream == nullptr || !stream->decodeOnly) return false;
+  const double sample = std::isfinite(seconds) ? std::round(seconds * stream->rate) : 0.0;
+  stream->position = static_cast<int64_t>(
+      std::clamp(sample, 0.0, static_cast<double>(stream->Length())));
+  return true;
+}
+
+int64_t ReadDecodedSamples(uint32_t handle, int64_t first, float* out, int64_t count) {
+  Stream* stream = Find(handle);
+  if (stream == nullptr || !stream->decodeOnly || out == nullptr || count <= 0) return 0;
+  constexpr int64_t kChunk = kRing / 4;
+  for (int64_t done = 0; done < count; done += kChunk) {
+    const int64_t begin = first + done;
+    const int64_t end = begin + std::min(kChunk, count - done);
+    EnsureDecoded(*stream, begin, end);
+    for (int64_t i = begin; i < end; ++i) {
+      out[i - first] = DecodedInRing(*stream, i) ? stream->Sample(i) : 0.0f;
+    }
+  }
+  return count;
+}
+
+const char* LastError() { return lastError; }
+
+}  // namespace audio

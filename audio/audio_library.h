@@ -1,0 +1,89 @@
+// audio_library.h -- our small audio library: Ogg Vorbis file streams decoded to mono,
+// played once through the default output device, with the playback position and a
+// 1024-point spectrum of what is being heard. Decoding stands on libvorbisfile, the
+// spectrum on KissFFT, the output on an SDL2 audio device; this header names none of
+// them, so the show's code stays free of their headers.
+//
+// Threads: every call is made from one thread (the program thread). The library
+// decodes and plays on threads of its own and shares no data with the caller.
+//
+// Units: a stream's samples are mono 32-bit floats at the track's own sample rate,
+// so a byte position is a sample position times 4. Handles are non-zero; 0 means
+// "no stream" and every call given 0 or a freed handle fails harmlessly.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace audio {
+
+inline constexpr int kFftSize = 1024;
+inline constexpr int kSpectrumBins = kFftSize / 2;
+inline constexpr int kBytesPerSample = 4;
+
+// Magnitude of bin i (i x rate / 1024 Hz) is |X(i)| x 2 / 1024 of a Hann-windowed
+// real FFT: a full-scale sine centred on a bin reads 0.5, silence reads 0.
+using Spectrum = std::array<float, kSpectrumBins>;
+
+// ---- Output --------------------------------------------------------------
+
+// Opens the default output device at this rate, paused. Tracks at other rates are
+// resampled to it as they play. True when already open.
+bool InitOutput(int frequency);
+// Lets the device run; streams sound once they are played.
+bool StartOutput();
+// Pauses the device; positions hold where they are.
+bool StopOutput();
+// Closes the device and frees every stream, decode-only ones included. The library
+// can be initialised again afterwards.
+void FreeAudio();
+
+// ---- Playback streams ----------------------------------------------------
+
+// Opens an Ogg Vorbis file for playback on the output opened by InitOutput. Returns 0
+// when there is no output or the file is missing, unreadable, not a regular file,
+// empty, not Ogg Vorbis or cut inside its headers; LastError() then says why.
+uint32_t OpenStream(const char* path);
+// Plays the stream once from its first sample, without looping.
+bool PlayStream(uint32_t stream);
+
+// ---- Any stream ----------------------------------------------------------
+
+// What is heard now, in bytes: samples handed to the device minus those still queued
+// in it, smoothed between device callbacks, never going backwards during one play,
+// and the track's length once it has ended. A decode-only stream gives the position
+// last set. -1 for an unknown handle.
+int64_t StreamPosition(uint32_t stream);
+// A byte position of this stream in seconds; negative for an unknown handle.
+double BytesToSeconds(uint32_t stream, int64_t bytes);
+// The spectrum of the 1024 mono samples that end at the stream's position (samples
+// before the track's start or past its end count as silence). False, leaving the
+// magnitudes untouched, for an unknown handle.
+bool GetSpectrum(uint32_t stream, Spectrum& magnitudes);
+// The track's own sample rate in hertz; 0 for an unknown handle.
+int StreamSampleRate(uint32_t stream);
+// The track's length in seconds: the length its file declares, or what could be
+// decoded once a playing stream has reached a cut in the file. Negative for an
+// unknown handle.
+double StreamLengthSeconds(uint32_t stream);
+int64_t StreamLengthSamples(uint32_t stream);
+// Frees one stream (FreeAudio frees them all).
+void FreeStream(uint32_t stream);
+
+// ---- Decode-only streams (offline rendering) -----------------------------
+
+// Opens a file without any output device; the caller moves the position. Fails as
+// OpenStream does.
+uint32_t OpenDecodeStream(const char* path);
+// Moves a decode-only stream to this time, clamped to the track. False for a
+// playback stream or an unknown handle.
+bool SetStreamSeconds(uint32_t stream, double seconds);
+// Copies count mono samples from sample index first on (silence outside the
+// track) into out, for muxing. Returns the number of samples written, count, or 0
+// for a playback stream or an unknown handle.
+int64_t ReadDecodedSamples(uint32_t stream, int64_t first, float* out, int64_t count);
+
+// Why the last failing call failed, in a few words.
+const char* LastError();
+
+}  // namespace audio

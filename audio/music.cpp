@@ -1,0 +1,58 @@
+// music.cpp -- the show's music on our audio library: open and start at the end of
+// start-up, the playback position once per frame, the beat probe, stop at shutdown.
+// Reaches the OS only through app/platform.h.
+#include "audio/music.h"
+
+#include <array>
+#include <cstdio>
+
+#include "app/platform.h"
+#include "audio/audio_library.h"
+
+uint32_t musicStream = 0;
+float musicSeconds = 0.0f;
+
+void StartMusic() {
+  // A failed initialisation is not examined: it makes the open below fail.
+  audio::InitOutput(44100);
+  musicStream = audio::OpenStream(kMusicFile);
+  if (musicStream == 0) {
+    // The show ends silently for the viewer; this line is for whoever started it from
+    // a folder without the music.
+    std::fprintf(stderr, "kv2005: cannot play the music file %s: %s\n", kMusicFile,
+                 audio::LastError());
+    platform::PostQuitMessage(0);
+    return;
+  }
+  audio::StartOutput();
+  audio::PlayStream(musicStream);
+}
+
+void UpdateMusicSeconds() {
+  const int64_t position = audio::StreamPosition(musicStream);
+  // Without a stream the library reports an error value; 0 selects no scene either.
+  musicSeconds =
+      position < 0 ? 0.0f : static_cast<float>(audio::BytesToSeconds(musicStream, position));
+}
+
+int SpectrumBin(float frequency) {
+  constexpr float kInverseRate = 1.0f / 44100.0f;  // single precision, as the probe was tuned
+  const double index = static_cast<double>(frequency) * 1024.0 * kInverseRate + 1.0;
+  // Negative frequencies down to one bin below 0 Hz truncate toward zero onto bin 0.
+  if (!(index > -1.0 && index < audio::kSpectrumBins)) return -1;
+  return static_cast<int>(index);
+}
+
+float SpectrumLevel(uint32_t stream, float frequency, float threshold) {
+  std::array<float, audio::kSpectrumBins> values{};  // silence when the library has none
+  audio::GetSpectrum(stream, values);
+  const int index = SpectrumBin(frequency);
+  if (index < 0) return 0.0f;
+  const float level = values[index];
+  return level > threshold ? level : 0.0f;
+}
+
+void StopMusic() {
+  audio::StopOutput();
+  audio::FreeAudio();
+}

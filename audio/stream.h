@@ -1,0 +1,102 @@
+// stream.h -- inside the audio library: one Ogg Vorbis stream decoded to mono into a
+// fixed ring of samples, shared by the output (output_sdl.cpp) and the decoding and
+// spectrum code (audio_library.cpp). Not part of the library's interface.
+//
+// The ring holds samples by absolute index (index & kRingMask). A playing stream has
+// three parties: its decoder thread writes ahead of the device, the device callback
+// reads from the play head, the program thread reads the last 1024 samples heard for
+// the spectrum. The decoder never fills further than kRing - kHistory past the play
+// head, so what was heard recently stays in the ring.
+#pragma once
+
+#include <vorbis/vorbisfile.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "audio/audio_library.h"
+
+namespace audio::detail {
+
+inline constexpr int64_t kRing = int64_t{1} << 18;  // about 6 s at 44100 Hz
+inline constexpr int64_t kRingMask = kRing - 1;
+inline constexpr int64_t kHistory = int64_t{1} << 16;
+inline constexpr int kMaxStreams = 8;
+
+// What the device callback last reported about a playing stream, read by the
+// program thread through a sequence lock: the callback never waits for the reader.
+struct PlaySnapshot {
+  std::atomic<uint64_t> sequence{0};
+  std::atomic<int64_t> chunkStart{0};  // track sample at the start of the last chunk
+  std::atomic<int64_t> chunkEnd{0};    // track sample after the last chunk
+  std::atomic<uint64_t> counter{0};    // performance counter at that callback
+};
+
+struct Stream {
+  OggVorbis_File file{};
+  bool fileOpen = false;
+  bool decodeOnly = false;
+  int rate = 0;
+  int64_t declaredLength = 0;  // samples, from the file's last page
+
+  std::unique_ptr<std::atomic<float>[]> ring;
+  std::atomic<int64_t> decodedEnd{0};  // samples before this index are in the ring
+  int64_t decodedBegin = 0;            // decode-only: oldest sample kept
+  std::atomic<bool> ended{false};      // the decoder reached the end of the file
+  std::atomic<int64_t> endLength{0};   // samples decoded when it did
+
+  // Playback.
+  std::thread decoder;
+  std::mutex quitMutex;
+  std::condition_variable quitSignal;
+  bool quit = false;
+  bool played = false;
+  std::atomic<int64_t> playHead{0};  // callback: next track sample to read
+  uint32_t playFraction = 0;         // callback: position between samples, 32.32
+  uint64_t step = uint64_t{1} << 32; // track samples per device frame, 32.32
+  PlaySnapshot snapshot;
+  int64_t lastPosition = 0;          // program thread: position last reported
+
+  // Decode-only.
+  int64_t position = 0;
+
+  ~Stream();
+  int64_t Length() const {
+    return ended.load(std::memory_order_acquire) ? endLength.load(std::memory_order_acquire)
+                                                 : declaredLength;
+  }
+  float Sample(int64_t index) const {
+    return ring[index & kRingMask].load(std::memory_order_relaxed);
+  }
+};
+
+// Opens and checks the file; null with LastError set when it cannot be played.
+std::unique_ptr<Stream> OpenVorbis(const char* path);
+// Decodes at most maxSamples more samples into the ring; false at the end of the
+// file (or an error that ends it), after marking the stream ended.
+bool DecodeMore(Stream& stream, int64_t maxSamples);
+// Playback: the decoder thread that keeps the ring filled ahead of the play head.
+void RunDecoder(Stream& stream);
+void StopDecoder(Stream& stream);
+// Decoding and the FFT set up before the first spectrum is asked for.
+void PrepareSpectrum();
+
+// The stream table, owned by the program thread.
+Stream* Find(uint32_t handle);
+uint32_t Register(std::unique_ptr<Stream> stream);
+void FreeAllStreams();
+void SetLastError(const char* text);
+
+// Output side (output_sdl.cpp).
+bool OutputOpen();
+int OutputRate();
+// Takes the stream out of the device's mix before it is changed or freed.
+void DetachFromOutput(Stream& stream);
+// What is heard now, in samples (monotonic during one play).
+int64_t HeardPosition(Stream& stream);
+
+}  // namespace audio::detail
