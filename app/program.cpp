@@ -8,11 +8,37 @@
 #include "show/scenes.h"
 #include "timing/frame_timer.h"
 
+#ifdef KV2005_CHECK_FRAMES
+#include <cstdio>
+#include <cstdlib>
+
+#include "render/gl.h"
+#include "show/timeline.h"
+#endif
+
 DisplaySettingsFields DisplaySettings;
 int32_t running = 1;
 
 // Kept for the whole run: after the loop its wParam is the exit code.
 static platform::Message message;
+
+#ifdef KV2005_CHECK_FRAMES
+// The test build of the show says on standard error when a new scene begins, and
+// stops with code 3 at the first frame that leaves a GL error behind.
+static void CheckFrame() {
+  static int shownSlot = -1;
+  for (int slot = 0; slot < static_cast<int>(timelineSlots.size()); ++slot) {
+    if (SlotHolds(timelineSlots[slot], musicSeconds) && slot != shownSlot) {
+      std::fprintf(stderr, "scene %d at %.3f s\n", slot + 1, musicSeconds);
+      shownSlot = slot;
+    }
+  }
+  if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
+    std::fprintf(stderr, "GL error 0x%04X at %.3f s\n", error, musicSeconds);
+    std::exit(3);
+  }
+}
+#endif
 
 int WinMain(ModuleInstance*, ModuleInstance*, const char*, int) {
   platform::DialogBox(kSetupDialog, SetupDialogProc);
@@ -39,6 +65,9 @@ int WinMain(ModuleInstance*, ModuleInstance*, const char*, int) {
     } else {
       animSeconds = static_cast<float>(UpdateAnimationTime());
       RenderTimeline();
+#ifdef KV2005_CHECK_FRAMES
+      CheckFrame();
+#endif
       platform::SwapBuffers(mainWindow);
     }
   }

@@ -120,11 +120,9 @@ GtkWidget* MakeControl(const DialogControl& control, GSList*& radioGroup) {
   // A button only as wide as its box has no room for its text.
   const bool roomForText = control.cx > 12;
   switch (control.kind) {
-    case ControlKind::PushButton: {
-      GtkWidget* button = gtk_button_new_with_label(text.c_str());
-      if (control.Has(BS_FLAT)) gtk_button_set_relief(GTK_BUTTON(button), GTK_RELIEF_NONE);
-      return button;
-    }
+    case ControlKind::PushButton:
+      // A flat button still has its outline; GTK's reliefless buttons have none.
+      return gtk_button_new_with_label(text.c_str());
     case ControlKind::RadioButton: {
       GtkWidget* radio = roomForText ? gtk_radio_button_new_with_label(radioGroup, text.c_str())
                                      : gtk_radio_button_new(radioGroup);

@@ -1,0 +1,102 @@
+# lib.sh -- helpers for the end-to-end tests: a private Xvfb, the show started in its
+# own process group, windows found by name, keys sent to a focused window.
+# Expects KV2005 (the program), DATA_DIR (the build folder with datas/) and
+# CLOSE_TOOL (send_close) in the environment.
+set -u
+
+export LC_ALL=C  # window names are matched as plain bytes
+export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+work=$(mktemp -d)
+xvfb_pid=""
+show_pid=""
+
+fail() {
+  echo "FAIL: $*" >&2
+  [ -s "$work/stderr" ] && { echo "--- program stderr:" >&2; cat "$work/stderr" >&2; }
+  exit 1
+}
+
+cleanup() {
+  [ -n "$show_pid" ] && kill -KILL -- "-$show_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# start_xvfb WIDTH HEIGHT: a screen of that size on a free display.
+start_xvfb() {
+  local n
+  for n in $(seq 80 160); do
+    [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 "${1}x${2}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    export DISPLAY=":$n"
+    for _ in $(seq 50); do
+      xdpyinfo >/dev/null 2>&1 && return 0
+      kill -0 "$xvfb_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+  done
+  fail "no Xvfb could be started"
+}
+
+# start_show [DIR]: runs the show from DIR (the build folder by default).
+start_show() {
+  local dir=${1:-$DATA_DIR}
+  (cd "$dir" && exec setsid "$KV2005" >"$work/stdout" 2>"$work/stderr") &
+  show_pid=$!
+}
+
+# find_window NAME [SECONDS]: prints the id of the mapped window with that exact name.
+find_window() {
+  local id
+  for _ in $(seq $((${2:-20} * 10))); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    kill -0 "$show_pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+# press WINDOW KEY: focuses the window, then sends the key (toolkits ignore keys sent
+# to an unfocused window).
+press() {
+  xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
+  sleep 0.2
+  xdotool key "$2"
+}
+
+# geometry WINDOW: prints "X Y WIDTH HEIGHT" of the window's client area on screen.
+geometry() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF}
+    /^ *Width:/{w=$NF} /^ *Height:/{h=$NF} END{print x, y, w, h}'
+}
+
+# wait_exit [SECONDS]: waits for the show to end and prints its exit code.
+wait_exit() {
+  local code
+  for _ in $(seq $((${1:-20} * 10))); do
+    if ! kill -0 "$show_pid" 2>/dev/null; then
+      wait "$show_pid"
+      code=$?
+      show_pid=""
+      echo "$code"
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "the show did not end within ${1:-20} s"
+}
+
+expect_eq() {  # expect_eq WHAT EXPECTED ACTUAL
+  [ "$2" = "$3" ] || fail "$1: expected '$2', got '$3'"
+}
+
+# accept_dialog: the launch dialog with its defaults, accepted with Return.
+accept_dialog() {
+  local dialog
+  dialog=$(find_window "Korvale 2005 Viviro by Vesko") || fail "no launch dialog"
+  press "$dialog" Return
+}

@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# show_test.sh SCENARIO -- the real program under Xvfb, driven as a viewer would.
+. "$(dirname "$0")/lib.sh"
+
+scenario=$1
+case "$scenario" in
+
+dialog-escape)  # Escape in the launch dialog ends the program before any window
+  start_xvfb 800 600
+  start_show
+  dialog=$(find_window "Korvale 2005 Viviro by Vesko") || fail "no launch dialog"
+  press "$dialog" Escape
+  expect_eq "exit code" 0 "$(wait_exit)"
+  ;;
+
+fullscreen-escape)  # defaults on an 800x600 screen: full screen, Escape exits 27
+  start_xvfb 800 600
+  start_show
+  accept_dialog
+  show=$(find_window VSK) || fail "no show window"
+  sleep 1
+  expect_eq "window geometry" "0 0 800 600" "$(geometry "$show")"
+  press "$show" Escape
+  expect_eq "exit code" 27 "$(wait_exit)"
+  ;;
+
+refused-yes)  # 800x600 is not a mode of a 1024x768 screen; Yes opens a window
+  start_xvfb 1024 768
+  start_show
+  accept_dialog
+  question=$(find_window "Jovo GL") || fail "no question box"
+  press "$question" Return
+  show=$(find_window VSK) || fail "no show window"
+  sleep 1
+  expect_eq "client area" "0 0 800 600" "$(geometry "$show")"
+  press "$show" Escape
+  expect_eq "exit code" 27 "$(wait_exit)"
+  ;;
+
+refused-no)  # No to the question: "Program Will Now Close." and exit 0, no window
+  start_xvfb 1024 768
+  start_show
+  accept_dialog
+  question=$(find_window "Jovo GL") || fail "no question box"
+  press "$question" Escape
+  closing=$(find_window ERROR) || fail "no closing box"
+  find_window VSK 1 >/dev/null && fail "a show window was opened"
+  press "$closing" Return
+  expect_eq "exit code" 0 "$(wait_exit)"
+  ;;
+
+sixteen-bits)  # 16 bpp: the warning comes before the display opens
+  start_xvfb 800 600
+  start_show
+  dialog=$(find_window "Korvale 2005 Viviro by Vesko") || fail "no launch dialog"
+  # The depth buttons take no Tab stop: click the 16 bpp button where the template
+  # puts it (dialog units 82,79 sized 10x10, in a 151x151 unit dialog).
+  read -r x y w h <<<"$(geometry "$dialog")"
+  xdotool mousemove $((x + w * 87 / 151)) $((y + h * 84 / 151)) click 1
+  sleep 0.3
+  press "$dialog" Return
+  warning=$(find_window "16 bpp sucks hard") || fail "no 16 bpp warning"
+  find_window VSK 1 >/dev/null && fail "the window opened before the warning was dismissed"
+  press "$warning" Return
+  show=$(find_window VSK) || fail "no show window"
+  press "$show" Escape
+  expect_eq "exit code" 27 "$(wait_exit)"
+  ;;
+
+close-button)  # the window's close request ends the show with 0
+  start_xvfb 800 600
+  start_show
+  accept_dialog
+  show=$(find_window VSK) || fail "no show window"
+  sleep 1
+  "$CLOSE_TOOL" "$show"
+  expect_eq "exit code" 0 "$(wait_exit)"
+  ;;
+
+terminate)  # SIGTERM arrives as a close request: normal shutdown, exit 0
+  start_xvfb 800 600
+  start_show
+  accept_dialog
+  find_window VSK >/dev/null || fail "no show window"
+  sleep 1
+  kill -TERM "$show_pid"
+  expect_eq "exit code" 0 "$(wait_exit)"
+  ;;
+
+music-missing)  # started from the wrong folder: one line on stderr, exit 0
+  start_xvfb 800 600
+  start_show "$work"
+  accept_dialog
+  expect_eq "exit code" 0 "$(wait_exit)"
+  grep -q "datas/kv2005-4.ogg" "$work/stderr" || fail "no line naming the music file"
+  expect_eq "stderr lines" 1 "$(wc -l <"$work/stderr")"
+  [ -s "$work/stdout" ] && fail "standard output is not empty"
+  ;;
+
+no-multitexture)  # a driver without ARB_multitexture: one box, exit 0, no frame
+  export MESA_EXTENSION_OVERRIDE=-GL_ARB_multitexture
+  start_xvfb 800 600
+  start_show
+  accept_dialog
+  box=$(find_window Error) || fail "no error box"
+  press "$box" Return
+  expect_eq "exit code" 0 "$(wait_exit)"
+  ;;
+
+whole-show)  # the test build plays every scene without a GL error, then Escape
+  KV2005=$KV2005_CHECKED
+  start_xvfb 800 600
+  start_show
+  accept_dialog
+  show=$(find_window VSK) || fail "no show window"
+  for _ in $(seq 170); do
+    grep -q "^scene 5 " "$work/stderr" && break
+    kill -0 "$show_pid" 2>/dev/null || break
+    sleep 1
+  done
+  sleep 2
+  press "$show" Escape
+  expect_eq "exit code" 27 "$(wait_exit)"
+  expect_eq "scenes in order" "1 2 3 4 5" "$(awk '/^scene/{printf "%s%s", s, $2; s=" "}' "$work/stderr")"
+  ;;
+
+*)
+  fail "unknown scenario $scenario"
+  ;;
+esac
+echo "PASS: $scenario"
