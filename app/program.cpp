@@ -120,12 +120,16 @@ void StartShow() {
   // The clock starts before anything loads, so the loading time counts into the
   // first frame's animSeconds and FrameDelta.
   CreateFrameTimer();
-  LoadIntroScene();
+  LoadScenes();
+  StartMusic();
+}
+
+void LoadScenes() {
+  LoadIntroScene();  // first: it looks up the multitexture entry points
   LoadPictureScene();
   LoadSlideshowScene();
   LoadTunnelScene();
   LoadCubeScene();
-  StartMusic();
 }
 
 void ReleaseShow() { ReleaseIntroScene(); }
