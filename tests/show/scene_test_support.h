@@ -1,0 +1,64 @@
+// scene_test_support.h -- helpers for the scene tests: textures whose content the test
+// decides, drawn into the scene's own texture names, and a frame read back as pixels.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "app/headless/offscreen.h"
+#include "render/gl.h"
+
+namespace scene_test {
+
+// Replaces the image of texture `name` with a 4 x 4 picture of one colour (a complete
+// mipmap chain), so a scene that binds that name shows the test's colour instead of
+// the artwork, whatever the artwork looks like.
+inline void FillTexture(GLuint name, uint8_t r, uint8_t g, uint8_t b) {
+  std::array<uint8_t, 4 * 4 * 3> rgb{};
+  for (size_t i = 0; i < rgb.size(); i += 3) {
+    rgb[i] = r;
+    rgb[i + 1] = g;
+    rgb[i + 2] = b;
+  }
+  glBindTexture(GL_TEXTURE_2D, name);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA8, 4, 4, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+// Replaces the image with rows of grey levels from the bottom (t = 0) up: width 4.
+inline void FillTextureRows(GLuint name, const std::vector<uint8_t>& rows) {
+  std::vector<uint8_t> rgb;
+  for (const uint8_t grey : rows)
+    for (int x = 0; x < 4; ++x) rgb.insert(rgb.end(), {grey, grey, grey});
+  glBindTexture(GL_TEXTURE_2D, name);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA8, 4, static_cast<GLsizei>(rows.size()), GL_RGB,
+                    GL_UNSIGNED_BYTE, rgb.data());
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+// Draws one frame of a scene the way the timeline does: all attributes saved around it.
+template <typename Renderer>
+void DrawFrame(Renderer renderer, float musicSeconds, float animSeconds, double frameDelta) {
+  offscreen::SetClocks(musicSeconds, animSeconds, frameDelta);
+  glPushAttrib(0xFFFFF);
+  renderer();
+  glPopAttrib();
+}
+
+struct Frame {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgba;
+  static Frame Read() {
+    return {offscreen::Width(), offscreen::Height(), offscreen::ReadPixels()};
+  }
+  const uint8_t* At(int x, int y) const {
+    return &rgba[(static_cast<size_t>(y) * width + x) * 4];
+  }
+};
+
+}  // namespace scene_test
