@@ -1,6 +1,8 @@
 // paint.cpp -- compositing helpers shared by the painters.
 #include "paint.h"
 
+#include <algorithm>
+
 #include "noise.h"
 
 void AddMask(Image& image, const Mask& mask, Rgb color, float strength) {
@@ -28,4 +30,33 @@ void Grain(Image& image, float amount, uint32_t seed) {
       const float n = (HashUnit(x, y, seed) - 0.5f) * amount;
       image.At(x, y) = image.At(x, y) + Grey(n);
     }
+}
+
+void Stars(Image& image, int count, float bottom, float brightness, uint32_t seed) {
+  Mask light(image.width, image.height);
+  for (int i = 0; i < count; ++i) {
+    const float x = HashUnit(i, 0, seed) * float(image.width);
+    const float y = HashUnit(i, 1, seed) * bottom;
+    const float size = HashUnit(i, 2, seed);
+    const float radius = 0.5f + 1.2f * size * size * size;
+    FillDisc(light, x, y, radius, brightness * (0.3f + 0.7f * size));
+  }
+  AddMask(image, Blur(light, 1, 1), Hex(0xfff4e8), 1.6f);
+  AddMask(image, light, Hex(0xe8f0ff), 0.8f);
+}
+
+void Reflect(Image& image, int waterline, Rgb tint, float ripple, uint32_t seed) {
+  for (int y = waterline; y < image.height; ++y) {
+    const float depth = float(y - waterline + 1);
+    for (int x = 0; x < image.width; ++x) {
+      // Each row of ripples shifts on its own and slowly along x, which breaks lights into
+      // horizontal streaks; the ripples grow towards the viewer.
+      const float wave = GradientNoise(float(x) * 0.01f, depth * 1.7f, seed);
+      const int sx = x + int(std::lround(wave * ripple * (0.2f + depth * 0.02f)));
+      const int sy = std::clamp(waterline - int(depth), 0, image.height - 1);
+      Rgb sum;
+      for (int k = -2; k <= 2; ++k) sum = sum + image.At(std::clamp(sx + k, 0, image.width - 1), sy);
+      image.At(x, y) = sum * (0.2f * (1.0f - 0.25f * Clamp01(depth / 200.0f))) * tint;
+    }
+  }
 }

@@ -21,3 +21,9 @@ void Vignette(Image& image, float strength);
 
 // Deterministic fine grain, so that big gradients do not band after quantisation.
 void Grain(Image& image, float amount, uint32_t seed);
+
+// Scatters `count` stars over the rows above `bottom`, brighter ones with a small halo.
+void Stars(Image& image, int count, float bottom, float brightness, uint32_t seed);
+
+// Copies the rows above `waterline` mirrored below it, rippled sideways and dimmed by `tint`.
+void Reflect(Image& image, int waterline, Rgb tint, float ripple, uint32_t seed);
