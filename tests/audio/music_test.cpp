@@ -1,0 +1,131 @@
+// music_test.cpp -- the show's side of the music: a music file that cannot be played
+// ends the show through the quit message with one line on standard error; a present
+// one plays and moves musicSeconds; stopping is safe either way.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "app/headless/headless.h"
+#include "app/platform.h"
+#include "audio/audio_library.h"
+#include "audio/music.h"
+#include "tests/audio/ogg_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Runs each test in a working directory of its own, as the show runs in its folder.
+class Music : public testing::Test {
+ protected:
+  void SetUp() override {
+    headless::Reset();
+    previous = std::filesystem::current_path();
+    folder = fixture::TempDir() + "/" +
+             testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::filesystem::create_directories(folder);
+    std::filesystem::current_path(folder);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    musicStream = 0;
+    musicSeconds = 0.0f;
+  }
+  void TearDown() override {
+    StopMusic();
+    std::filesystem::current_path(previous);
+  }
+
+  // The messages the show's loop would take next.
+  static std::vector<platform::Message> Queue() {
+    std::vector<platform::Message> messages;
+    platform::Message message;
+    while (platform::PeekMessage(message)) messages.push_back(message);
+    return messages;
+  }
+
+  static void WriteMusic(double seconds) {
+    std::filesystem::create_directories("datas");
+    ASSERT_TRUE(fixture::WriteOggVorbis(kMusicFile, {fixture::Cosine(110.0, 0.5, seconds, 44100)},
+                                        44100));
+  }
+
+  std::filesystem::path previous;
+  std::string folder;
+};
+
+TEST_F(Music, FileThatCannotBePlayedPostsQuitAndSaysWhichFile) {
+  struct Case {
+    const char* name;
+    void (*make)();
+  };
+  const Case cases[] = {
+      {"missing", [] {}},
+      {"not Ogg Vorbis",
+       [] {
+         std::filesystem::create_directories("datas");
+         fixture::WriteBytes(kMusicFile, "not music");
+       }},
+      {"a folder", [] { std::filesystem::create_directories(kMusicFile); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all("datas");
+    c.make();
+    headless::Reset();
+    testing::internal::CaptureStderr();
+    StartMusic();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(musicStream, 0u);
+    const auto queue = Queue();
+    ASSERT_EQ(queue.size(), 1u);
+    EXPECT_EQ(queue[0].message, platform::WM_QUIT);
+    EXPECT_EQ(queue[0].wParam, 0u);
+    EXPECT_NE(said.find("datas/kv2005-4.ogg"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(said.back(), '\n');
+    // What the show still does: the frame's update and the probe see no stream.
+    UpdateMusicSeconds();
+    EXPECT_EQ(musicSeconds, 0.0f);
+    EXPECT_EQ(SpectrumLevel(musicStream, 3.0f, 0.225f), 0.0f);
+    StopMusic();
+  }
+}
+
+TEST_F(Music, NoAudioOutputEndsTheShowLikeAMissingFile) {
+  WriteMusic(1.0);
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  testing::internal::CaptureStderr();
+  StartMusic();
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(musicStream, 0u);
+  const auto queue = Queue();
+  ASSERT_EQ(queue.size(), 1u);
+  EXPECT_EQ(queue[0].message, platform::WM_QUIT);
+  EXPECT_NE(said.find("datas/kv2005-4.ogg"), std::string::npos) << said;
+}
+
+TEST_F(Music, PresentFilePlaysAndMusicSecondsFollowsIt) {
+  WriteMusic(3.0);
+  testing::internal::CaptureStderr();
+  StartMusic();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  ASSERT_NE(musicStream, 0u) << audio::LastError();
+  EXPECT_TRUE(Queue().empty());
+
+  UpdateMusicSeconds();
+  const float first = musicSeconds;
+  EXPECT_GE(first, 0.0f);
+  EXPECT_LT(first, 0.5f);  // just started
+  std::this_thread::sleep_for(400ms);
+  UpdateMusicSeconds();
+  EXPECT_GT(musicSeconds, first);
+  EXPECT_LE(musicSeconds, 3.0f);
+
+  StopMusic();
+  EXPECT_EQ(audio::StreamPosition(musicStream), -1);  // the stream went with the library
+}
+
+}  // namespace

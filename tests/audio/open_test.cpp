@@ -1,0 +1,229 @@
+// open_test.cpp -- opening streams: files that cannot be played give handle 0 and
+// never crash or hang; real Ogg Vorbis files made by others open and decode.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include "audio/audio_library.h"
+#include "tests/audio/ogg_fixture.h"
+
+namespace {
+
+constexpr int kRate = 44100;
+
+std::string Dir() { return fixture::TempDir(); }
+
+// A valid two-second fixture; the bad files below are made from it.
+const std::string& GoodFile(size_t* headerBytes = nullptr) {
+  static size_t header = 0;
+  static const std::string path = [] {
+    const std::string p = Dir() + "/good.ogg";
+    const auto tone = fixture::Cosine(440.0, 0.5, 2.0, kRate);
+    EXPECT_TRUE(fixture::WriteOggVorbis(p, {tone, tone}, kRate, 0.4f, &header));
+    return p;
+  }();
+  if (headerBytes != nullptr) *headerBytes = header;
+  return path;
+}
+
+class OpenWithOutput : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_TRUE(audio::InitOutput(44100)) << audio::LastError();
+  }
+  static void TearDownTestSuite() { audio::FreeAudio(); }
+};
+
+struct BadFile {
+  const char* name;
+  std::function<std::string()> make;  // writes the file, returns its path
+};
+
+TEST_F(OpenWithOutput, FilesThatCannotBePlayedGiveZero) {
+  const BadFile cases[] = {
+      {"missing", [] { return Dir() + "/no-such-file.ogg"; }},
+      {"empty",
+       [] {
+         fixture::WriteBytes(Dir() + "/empty.ogg", "");
+         return Dir() + "/empty.ogg";
+       }},
+      {"cut inside the headers",
+       [] {
+         size_t header = 0;
+         const std::string bytes = fixture::ReadBytes(GoodFile(&header));
+         EXPECT_GT(header, 100u);
+         fixture::WriteBytes(Dir() + "/cut-header.ogg", bytes.substr(0, header / 2));
+         return Dir() + "/cut-header.ogg";
+       }},
+      {"first page only",
+       [] {
+         fixture::WriteBytes(Dir() + "/first-page.ogg", fixture::ReadBytes(GoodFile()).substr(0, 58));
+         return Dir() + "/first-page.ogg";
+       }},
+      {"WAV named .ogg",
+       [] {
+         fixture::WriteWav(Dir() + "/wave.ogg", fixture::Cosine(440.0, 0.5, 0.5, kRate), kRate);
+         return Dir() + "/wave.ogg";
+       }},
+      {"text named .ogg",
+       [] {
+         fixture::WriteBytes(Dir() + "/text.ogg", "Come to the party!\n");
+         return Dir() + "/text.ogg";
+       }},
+      {"Ogg capture pattern then rubbish",
+       [] {
+         fixture::WriteBytes(Dir() + "/rubbish.ogg", "OggS" + std::string(5000, '\x5a'));
+         return Dir() + "/rubbish.ogg";
+       }},
+      {"folder",
+       [] {
+         std::filesystem::create_directories(Dir() + "/folder.ogg");
+         return Dir() + "/folder.ogg";
+       }},
+      {"FIFO without a writer",
+       [] {
+         const std::string p = Dir() + "/fifo.ogg";
+         mkfifo(p.c_str(), 0600);
+         return p;
+       }},
+  };
+  for (const BadFile& c : cases) {
+    const std::string path = c.make();
+    EXPECT_EQ(audio::OpenDecodeStream(path.c_str()), 0u) << c.name;
+    EXPECT_STRNE(audio::LastError(), "") << c.name;
+    EXPECT_EQ(audio::OpenStream(path.c_str()), 0u) << c.name;
+  }
+  EXPECT_EQ(audio::OpenStream(nullptr), 0u);
+}
+
+TEST_F(OpenWithOutput, UnreadableFileGivesZero) {
+  const std::string path = Dir() + "/unreadable.ogg";
+  std::filesystem::copy_file(GoodFile(), path, std::filesystem::copy_options::overwrite_existing);
+  chmod(path.c_str(), 0);
+  if (access(path.c_str(), R_OK) == 0) {
+    GTEST_SKIP() << "this user (root) reads files whatever their permissions say";
+  }
+  EXPECT_EQ(audio::OpenDecodeStream(path.c_str()), 0u);
+  EXPECT_EQ(audio::OpenStream(path.c_str()), 0u);
+}
+
+TEST_F(OpenWithOutput, GoodFileOpensForPlaybackAndDecoding) {
+  const uint32_t playback = audio::OpenStream(GoodFile().c_str());
+  const uint32_t decodeOnly = audio::OpenDecodeStream(GoodFile().c_str());
+  ASSERT_NE(playback, 0u) << audio::LastError();
+  ASSERT_NE(decodeOnly, 0u) << audio::LastError();
+  EXPECT_NE(playback, decodeOnly);
+  EXPECT_EQ(audio::StreamLengthSamples(playback), 2 * kRate);
+  EXPECT_DOUBLE_EQ(audio::StreamLengthSeconds(decodeOnly), 2.0);
+  EXPECT_EQ(audio::StreamPosition(playback), 0);
+  // Each kind refuses the other's calls.
+  EXPECT_FALSE(audio::SetStreamSeconds(playback, 1.0));
+  EXPECT_FALSE(audio::PlayStream(decodeOnly));
+
+  audio::FreeStream(playback);
+  EXPECT_EQ(audio::StreamPosition(playback), -1);  // a freed handle is unknown
+  EXPECT_EQ(audio::StreamPosition(decodeOnly), 0);
+  audio::FreeStream(decodeOnly);
+}
+
+TEST(OpenWithoutOutput, PlaybackNeedsAnOutputButDecodingDoesNot) {
+  EXPECT_EQ(audio::OpenStream(GoodFile().c_str()), 0u);
+  const uint32_t stream = audio::OpenDecodeStream(GoodFile().c_str());
+  EXPECT_NE(stream, 0u);
+  audio::FreeStream(stream);
+}
+
+// A file cut inside its audio (a download that stopped) still holds a playable start:
+// it opens, and its length is what the cut file holds.
+TEST(OpenWithoutOutput, FileCutInsideItsAudioPlaysWhatItHolds) {
+  // Noise fills many pages, so half the file holds complete pages of audio.
+  std::vector<float> noise(2 * kRate);
+  uint32_t seed = 1;
+  for (float& s : noise) {
+    seed = seed * 1664525u + 1013904223u;
+    s = static_cast<float>(seed >> 8) / 16777216.0f * 0.6f - 0.3f;
+  }
+  const std::string full = Dir() + "/noise.ogg";
+  ASSERT_TRUE(fixture::WriteOggVorbis(full, {noise, noise}, kRate));
+  const std::string bytes = fixture::ReadBytes(full);
+  const std::string path = Dir() + "/cut-audio.ogg";
+  fixture::WriteBytes(path, bytes.substr(0, bytes.size() / 2));
+  const uint32_t stream = audio::OpenDecodeStream(path.c_str());
+  ASSERT_NE(stream, 0u) << audio::LastError();
+  const int64_t length = audio::StreamLengthSamples(stream);
+  EXPECT_GT(length, kRate / 4);
+  EXPECT_LT(length, 2 * kRate);
+  std::vector<float> samples(static_cast<size_t>(length) + 1000);
+  audio::ReadDecodedSamples(stream, 0, samples.data(), static_cast<int64_t>(samples.size()));
+  EXPECT_GT(std::abs(samples[static_cast<size_t>(length) - 100]), 0.0f);
+  EXPECT_EQ(samples.back(), 0.0f);
+  audio::FreeStream(stream);
+}
+
+TEST(OpenWithoutOutput, TrackAtAnotherRateKeepsItsDuration) {
+  const std::string path = Dir() + "/rate22050.ogg";
+  ASSERT_TRUE(fixture::WriteOggVorbis(path, {fixture::Cosine(441.0, 0.5, 0.5, 22050)}, 22050));
+  const uint32_t stream = audio::OpenDecodeStream(path.c_str());
+  ASSERT_NE(stream, 0u);
+  EXPECT_EQ(audio::StreamSampleRate(stream), 22050);
+  EXPECT_DOUBLE_EQ(audio::StreamLengthSeconds(stream), 0.5);
+  EXPECT_DOUBLE_EQ(audio::BytesToSeconds(stream, 22050 * audio::kBytesPerSample), 1.0);
+  audio::FreeStream(stream);
+}
+
+// Debian's freedesktop sound theme: Vorbis files made by other encoders and tools.
+TEST(OpenWithoutOutput, RealOggVorbisFilesOpenAndDecode) {
+  const std::filesystem::path folder = "/usr/share/sounds/freedesktop/stereo";
+  if (!std::filesystem::is_directory(folder)) {
+    GTEST_SKIP() << folder << " is missing (package sound-theme-freedesktop)";
+  }
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() != ".oga") continue;
+    ++files;
+    const std::string name = entry.path().filename().string();
+    const uint32_t stream = audio::OpenDecodeStream(entry.path().c_str());
+    ASSERT_NE(stream, 0u) << name << ": " << audio::LastError();
+    const int64_t length = audio::StreamLengthSamples(stream);
+    EXPECT_GT(audio::StreamSampleRate(stream), 0) << name;
+    EXPECT_GT(audio::StreamLengthSeconds(stream), 0.05) << name;
+    EXPECT_LT(audio::StreamLengthSeconds(stream), 60.0) << name;
+    std::vector<float> samples(static_cast<size_t>(length));
+    ASSERT_EQ(audio::ReadDecodedSamples(stream, 0, samples.data(), length), length) << name;
+    float peak = 0.0f;
+    for (float s : samples) {
+      ASSERT_TRUE(std::isfinite(s)) << name;
+      peak = std::max(peak, std::abs(s));
+    }
+    EXPECT_GT(peak, 0.01f) << name;
+    EXPECT_LT(peak, 2.0f) << name;
+    audio::FreeStream(stream);
+  }
+  EXPECT_GT(files, 0);
+}
+
+// Decoding by seeking and decoding straight through give the same samples.
+TEST(OpenWithoutOutput, DecodedSamplesDoNotDependOnTheOrderOfReading) {
+  const uint32_t straight = audio::OpenDecodeStream(GoodFile().c_str());
+  const uint32_t jumping = audio::OpenDecodeStream(GoodFile().c_str());
+  std::vector<float> all(2 * kRate);
+  audio::ReadDecodedSamples(straight, 0, all.data(), 2 * kRate);
+  std::vector<float> part(3000);
+  for (int64_t first : {70000, 1000, 40000, 85000}) {
+    audio::ReadDecodedSamples(jumping, first, part.data(), 3000);
+    for (int64_t i = 0; i < 3000; ++i) {
+      const float expected = first + i < 2 * kRate ? all[static_cast<size_t>(first + i)] : 0.0f;
+      ASSERT_NEAR(part[static_cast<size_t>(i)], expected, 1e-5f) << first + i;
+    }
+  }
+  audio::FreeStream(straight);
+  audio::FreeStream(jumping);
+}
+
+}  // namespace
