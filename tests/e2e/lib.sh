@@ -74,20 +74,20 @@ geometry() {
     /^ *Width:/{w=$NF} /^ *Height:/{h=$NF} END{print x, y, w, h}'
 }
 
-# wait_exit [SECONDS]: waits for the show to end and prints its exit code.
-wait_exit() {
+# expect_exit CODE [SECONDS]: waits for the show to end with that exit code.
+expect_exit() {
   local code
-  for _ in $(seq $((${1:-20} * 10))); do
+  for _ in $(seq $((${2:-20} * 10))); do
     if ! kill -0 "$show_pid" 2>/dev/null; then
       wait "$show_pid"
       code=$?
       show_pid=""
-      echo "$code"
+      expect_eq "exit code" "$1" "$code"
       return 0
     fi
     sleep 0.1
   done
-  fail "the show did not end within ${1:-20} s"
+  fail "the show did not end within ${2:-20} s"
 }
 
 expect_eq() {  # expect_eq WHAT EXPECTED ACTUAL

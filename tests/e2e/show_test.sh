@@ -10,7 +10,7 @@ dialog-escape)  # Escape in the launch dialog ends the program before any window
   start_show
   dialog=$(find_window "Korvale 2005 Viviro by Vesko") || fail "no launch dialog"
   press "$dialog" Escape
-  expect_eq "exit code" 0 "$(wait_exit)"
+  expect_exit 0
   ;;
 
 fullscreen-escape)  # defaults on an 800x600 screen: full screen, Escape exits 27
@@ -21,7 +21,7 @@ fullscreen-escape)  # defaults on an 800x600 screen: full screen, Escape exits 2
   sleep 1
   expect_eq "window geometry" "0 0 800 600" "$(geometry "$show")"
   press "$show" Escape
-  expect_eq "exit code" 27 "$(wait_exit)"
+  expect_exit 27
   ;;
 
 refused-yes)  # 800x600 is not a mode of a 1024x768 screen; Yes opens a window
@@ -34,7 +34,7 @@ refused-yes)  # 800x600 is not a mode of a 1024x768 screen; Yes opens a window
   sleep 1
   expect_eq "client area" "0 0 800 600" "$(geometry "$show")"
   press "$show" Escape
-  expect_eq "exit code" 27 "$(wait_exit)"
+  expect_exit 27
   ;;
 
 refused-no)  # No to the question: "Program Will Now Close." and exit 0, no window
@@ -46,7 +46,7 @@ refused-no)  # No to the question: "Program Will Now Close." and exit 0, no wind
   closing=$(find_window ERROR) || fail "no closing box"
   find_window VSK 1 >/dev/null && fail "a show window was opened"
   press "$closing" Return
-  expect_eq "exit code" 0 "$(wait_exit)"
+  expect_exit 0
   ;;
 
 sixteen-bits)  # 16 bpp: the warning comes before the display opens
@@ -64,7 +64,7 @@ sixteen-bits)  # 16 bpp: the warning comes before the display opens
   press "$warning" Return
   show=$(find_window VSK) || fail "no show window"
   press "$show" Escape
-  expect_eq "exit code" 27 "$(wait_exit)"
+  expect_exit 27
   ;;
 
 close-button)  # the window's close request ends the show with 0
@@ -74,7 +74,7 @@ close-button)  # the window's close request ends the show with 0
   show=$(find_window VSK) || fail "no show window"
   sleep 1
   "$CLOSE_TOOL" "$show"
-  expect_eq "exit code" 0 "$(wait_exit)"
+  expect_exit 0
   ;;
 
 terminate)  # SIGTERM arrives as a close request: normal shutdown, exit 0
@@ -84,14 +84,14 @@ terminate)  # SIGTERM arrives as a close request: normal shutdown, exit 0
   find_window VSK >/dev/null || fail "no show window"
   sleep 1
   kill -TERM "$show_pid"
-  expect_eq "exit code" 0 "$(wait_exit)"
+  expect_exit 0
   ;;
 
 music-missing)  # started from the wrong folder: one line on stderr, exit 0
   start_xvfb 800 600
   start_show "$work"
   accept_dialog
-  expect_eq "exit code" 0 "$(wait_exit)"
+  expect_exit 0
   grep -q "datas/kv2005-4.ogg" "$work/stderr" || fail "no line naming the music file"
   expect_eq "stderr lines" 1 "$(wc -l <"$work/stderr")"
   [ -s "$work/stdout" ] && fail "standard output is not empty"
@@ -104,7 +104,7 @@ no-multitexture)  # a driver without ARB_multitexture: one box, exit 0, no frame
   accept_dialog
   box=$(find_window Error) || fail "no error box"
   press "$box" Return
-  expect_eq "exit code" 0 "$(wait_exit)"
+  expect_exit 0
   ;;
 
 whole-show)  # the test build plays every scene without a GL error, then Escape
@@ -120,7 +120,7 @@ whole-show)  # the test build plays every scene without a GL error, then Escape
   done
   sleep 2
   press "$show" Escape
-  expect_eq "exit code" 27 "$(wait_exit)"
+  expect_exit 27
   expect_eq "scenes in order" "1 2 3 4 5" "$(awk '/^scene/{printf "%s%s", s, $2; s=" "}' "$work/stderr")"
   ;;
 
