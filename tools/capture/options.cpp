@@ -1,0 +1,192 @@
+// options.cpp -- the capture program's command line.
+#include "tools/capture/options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+namespace capture {
+
+namespace {
+
+// Larger images than this are beyond what the software renderer offers.
+constexpr int kMaxSide = 8192;
+constexpr int kMaxFps = 1000;
+// Far past any track: keeps frame numbers and sample positions in range.
+constexpr double kMaxSeconds = 24.0 * 3600.0;
+
+bool ParseSeconds(std::string_view text, double& value) {
+  if (text.empty()) return false;
+  const std::string copy(text);
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtod(copy.c_str(), &end);
+  return errno == 0 && end == copy.c_str() + copy.size() && std::isfinite(value) &&
+         value >= 0.0 && value <= kMaxSeconds;
+}
+
+bool ParseCount(std::string_view text, int limit, int& value) {
+  if (text.empty() || text.size() > 6) return false;
+  value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  return value >= 1 && value <= limit;
+}
+
+bool ParseSize(std::string_view text, int& width, int& height) {
+  const size_t x = text.find('x');
+  if (x == std::string_view::npos) return false;
+  return ParseCount(text.substr(0, x), kMaxSide, width) &&
+         ParseCount(text.substr(x + 1), kMaxSide, height);
+}
+
+bool ParseStills(std::string_view text, std::vector<double>& stills) {
+  stills.clear();
+  while (true) {
+    const size_t comma = text.find(',');
+    double seconds = 0.0;
+    if (!ParseSeconds(text.substr(0, comma), seconds)) return false;
+    stills.push_back(seconds);
+    if (comma == std::string_view::npos) return true;
+    text.remove_prefix(comma + 1);
+  }
+}
+
+}  // namespace
+
+ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
+  ParsedOptions parsed;
+  Options& o = parsed.options;
+  bool fromGiven = false;
+  auto fail = [&](std::string text) {
+    parsed.error = std::move(text);
+    return parsed;
+  };
+
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    std::string_view argument = arguments[i];
+    if (argument == "--help" || argument == "-h") {
+      o.help = true;
+      return parsed;
+    }
+    if (!argument.starts_with("--")) return fail("unexpected argument '" + arguments[i] + "'");
+
+    // Both "--name value" and "--name=value".
+    std::string_view name = argument;
+    std::string value;
+    bool hasValue = false;
+    if (const size_t equals = argument.find('='); equals != std::string_view::npos) {
+      name = argument.substr(0, equals);
+      value = std::string(argument.substr(equals + 1));
+      hasValue = true;
+    }
+    const std::string option(name);
+    auto takeValue = [&]() {
+      if (hasValue) return true;
+      if (i + 1 >= arguments.size()) return false;
+      value = arguments[++i];
+      return true;
+    };
+
+    if (name == "--size") {
+      if (!takeValue()) return fail("--size needs a value such as 800x600");
+      if (!ParseSize(value, o.width, o.height)) {
+        return fail("--size '" + value + "' is not WIDTHxHEIGHT with sides from 1 to " +
+                    std::to_string(kMaxSide));
+      }
+    } else if (name == "--fps") {
+      if (!takeValue()) return fail("--fps needs a value");
+      if (!ParseCount(value, kMaxFps, o.fps)) {
+        return fail("--fps '" + value + "' is not a whole number from 1 to " +
+                    std::to_string(kMaxFps));
+      }
+    } else if (name == "--from" || name == "--to") {
+      if (!takeValue()) return fail(option + " needs a time in seconds");
+      double seconds = 0.0;
+      if (!ParseSeconds(value, seconds)) {
+        return fail(option + " '" + value + "' is not a time in seconds (0 or more)");
+      }
+      if (name == "--from") {
+        o.from = seconds;
+        fromGiven = true;
+      } else {
+        o.to = seconds;
+      }
+    } else if (name == "--png") {
+      if (!takeValue() || value.empty()) return fail("--png needs a folder");
+      o.pngFolder = value;
+    } else if (name == "--video") {
+      if (!takeValue() || value.empty()) return fail("--video needs a file name");
+      o.videoFile = value;
+    } else if (name == "--stills") {
+      if (!takeValue()) return fail("--stills needs times in seconds, such as 13.5,45.5");
+      if (!ParseStills(value, o.stills)) {
+        return fail("--stills '" + value + "' is not a list of times in seconds such as 13.5,45.5");
+      }
+    } else if (name == "--music") {
+      if (!takeValue() || value.empty()) return fail("--music needs a file name");
+      o.musicFile = value;
+    } else {
+      return fail("unknown option '" + option + "'");
+    }
+  }
+
+  if (!o.stills.empty()) {
+    if (o.pngFolder.empty()) return fail("--stills writes into the --png folder: give --png DIR");
+    if (!o.videoFile.empty()) return fail("--stills and --video do not go together");
+    if (fromGiven || o.to) return fail("--stills takes no --from or --to");
+  } else if (o.pngFolder.empty() && o.videoFile.empty()) {
+    return fail("nothing to write: give --png DIR, --video FILE.mp4, or both");
+  }
+  if (o.to && *o.to <= o.from) return fail("--to must lie after --from");
+  return parsed;
+}
+
+const char* HelpText() {
+  return R"(Usage: kv2005-capture [OPTIONS]
+
+Draws the show without a window, frame by frame at a fixed frame rate, exactly as
+the live show draws it, and writes the frames as PNG files or an MP4 video with
+the music. Run it from the folder that holds datas/ (the build folder).
+
+  --size WxH      frame size in pixels (default 800x600)
+  --fps N         frames per second, a whole number (default 60)
+  --from S        first music time in seconds (default 0)
+  --to S          end of the range in seconds, not included (default: the end of
+                  the track plus 10 s)
+  --png DIR       write the frames to DIR as NNNNNN.png, numbered from the start of
+                  the music (frame N shows time N / fps); DIR is made if missing
+  --video FILE    write an MP4 video (H.264, yuv420p, AAC) with the music of the
+                  range; needs ffmpeg on the PATH
+  --stills T,...  write single frames into the --png folder instead of a range,
+                  named by their time with three decimals (45.5 gives 45.500.png);
+                  each is the frame of a full capture at this frame rate nearest
+                  to T
+  --music FILE    the music (default datas/kv2005-4.ogg)
+  --help          this text
+
+The animation state a frame depends on is built up frame by frame from time 0, so a
+late --from or still first runs the earlier frames without saving them. Outputs
+appear only once complete: an interrupted or failed capture leaves nothing behind.
+
+Exit codes: 0 done, 1 failed, 2 bad arguments, 130 interrupted.
+)";
+}
+
+std::string StillFileName(double seconds) {
+  char name[64];
+  std::snprintf(name, sizeof name, "%.3f.png", seconds);
+  return name;
+}
+
+std::string FrameFileName(long long frame) {
+  char name[64];
+  std::snprintf(name, sizeof name, "%06lld.png", frame);
+  return name;
+}
+
+}  // namespace capture

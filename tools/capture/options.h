@@ -1,0 +1,43 @@
+// options.h -- the capture program's command line: what to draw (size, frame rate,
+// range or stills, music file) and where it goes (PNG folder, MP4 file).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace capture {
+
+struct Options {
+  int width = 800;
+  int height = 600;
+  int fps = 60;
+  double from = 0.0;
+  std::optional<double> to;  // default: the track's end plus kTailSeconds
+  std::string pngFolder;     // empty: no PNG frames
+  std::string videoFile;     // empty: no video
+  std::vector<double> stills;
+  std::string musicFile = "datas/kv2005-4.ogg";
+  bool help = false;
+};
+
+// What --to defaults to past the end of the track: the tunnel stays on screen.
+inline constexpr double kTailSeconds = 10.0;
+
+struct ParsedOptions {
+  Options options;
+  std::string error;  // empty when the command line was understood
+};
+
+// Reads the arguments after the program name. Checks them against each other, not
+// against the file system.
+ParsedOptions ParseOptions(const std::vector<std::string>& arguments);
+
+const char* HelpText();
+
+// The name of a still in the PNG folder: the seconds with three decimals.
+std::string StillFileName(double seconds);
+// The name of frame n of a range capture: the frame number from the music's start.
+std::string FrameFileName(long long frame);
+
+}  // namespace capture
