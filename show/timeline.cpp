@@ -2,6 +2,8 @@
 // GL attribute state saved and restored around it.
 #include "show/timeline.h"
 
+#include <array>
+
 #include "audio/music.h"
 #include "render/gl.h"
 
@@ -15,9 +17,15 @@ void RenderSceneAtMusicTime() {
   const float t = musicSeconds;
   for (const TimelineSlot& slot : timelineSlots) {
     if (!SlotHolds(slot, t)) continue;
+    // Mesa 22's glPopAttrib can bring back a stale current colour: the one set last
+    // inside the scene, when the scene nested a push and pop of its own after setting
+    // it (the intro does). The colour is put back by hand so no scene hands it on.
+    std::array<GLfloat, 4> currentColor{};
+    glGetFloatv(GL_CURRENT_COLOR, currentColor.data());
     glPushAttrib(kAllAttributeGroups);
     slot.render();
     glPopAttrib();
+    glColor4fv(currentColor.data());
   }
 }
 
