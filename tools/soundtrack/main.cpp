@@ -1,0 +1,37 @@
+// main.cpp -- kv2005-make-soundtrack: renders the show's music and encodes it.
+// Usage: kv2005-make-soundtrack <output.ogg>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "tools/soundtrack/dsp.h"
+#include "tools/soundtrack/ogg_writer.h"
+#include "tools/soundtrack/piece.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <output.ogg>\n", argv[0]);
+    return 2;
+  }
+  const auto started = std::chrono::steady_clock::now();
+  // -1.5 dBFS leaves the encoder room for its small overshoots below -1 dBFS.
+  const soundtrack::StereoMix mix = soundtrack::RenderPiece(-1.5f);
+  const auto rendered = std::chrono::steady_clock::now();
+
+  const std::filesystem::path output = argv[1];
+  if (output.has_parent_path()) std::filesystem::create_directories(output.parent_path());
+  if (!soundtrack::WriteOggVorbis(output.string(), mix, 0.4f)) {
+    std::fprintf(stderr, "kv2005-make-soundtrack: cannot write %s\n", argv[1]);
+    return 1;
+  }
+  const auto encoded = std::chrono::steady_clock::now();
+  using Seconds = std::chrono::duration<double>;
+  double peakSeconds = 0.0;
+  const float peak = soundtrack::Peak(mix, &peakSeconds);
+  std::printf("%s: %.2f s, peak %.2f dBFS at %.2f s; rendered in %.2f s, encoded in %.2f s\n",
+              argv[1], static_cast<double>(mix.left.size()) / soundtrack::kRate,
+              20.0 * std::log10(peak), peakSeconds, Seconds(rendered - started).count(),
+              Seconds(encoded - rendered).count());
+  return 0;
+}

@@ -1,0 +1,113 @@
+// ogg_writer.cpp -- libvorbisenc's analysis loop over the mix, pages into a file.
+#include "tools/soundtrack/ogg_writer.h"
+
+#include <vorbis/vorbisenc.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "tools/soundtrack/dsp.h"
+
+namespace soundtrack {
+namespace {
+
+bool WritePage(std::FILE* file, const ogg_page& page) {
+  return std::fwrite(page.header, 1, static_cast<size_t>(page.header_len), file) ==
+             static_cast<size_t>(page.header_len) &&
+         std::fwrite(page.body, 1, static_cast<size_t>(page.body_len), file) ==
+             static_cast<size_t>(page.body_len);
+}
+
+// The encoder's state, released in reverse order of creation.
+struct Encoder {
+  vorbis_info info{};
+  vorbis_comment comment{};
+  vorbis_dsp_state dsp{};
+  vorbis_block block{};
+  ogg_stream_state stream{};
+  bool ready = false;
+
+  explicit Encoder(float quality) {
+    vorbis_info_init(&info);
+    if (vorbis_encode_init_vbr(&info, 2, kRate, quality) != 0) return;
+    vorbis_comment_init(&comment);
+    vorbis_comment_add_tag(&comment, "TITLE", "kv2005 invitation soundtrack");
+    vorbis_analysis_init(&dsp, &info);
+    vorbis_block_init(&dsp, &block);
+    ogg_stream_init(&stream, 2005);
+    ready = true;
+  }
+  ~Encoder() {
+    if (ready) {
+      ogg_stream_clear(&stream);
+      vorbis_block_clear(&block);
+      vorbis_dsp_clear(&dsp);
+      vorbis_comment_clear(&comment);
+    }
+    vorbis_info_clear(&info);
+  }
+  Encoder(const Encoder&) = delete;
+  Encoder& operator=(const Encoder&) = delete;
+};
+
+}  // namespace
+
+bool WriteOggVorbis(const std::string& path, const StereoMix& mix, float quality) {
+  Encoder encoder(quality);
+  if (!encoder.ready) return false;
+  const std::string temporary = path + ".part";
+  std::FILE* file = std::fopen(temporary.c_str(), "wb");
+  if (file == nullptr) return false;
+
+  bool ok = true;
+  ogg_packet identification, comment, setup;
+  vorbis_analysis_headerout(&encoder.dsp, &encoder.comment, &identification, &comment, &setup);
+  ogg_stream_packetin(&encoder.stream, &identification);
+  ogg_stream_packetin(&encoder.stream, &comment);
+  ogg_stream_packetin(&encoder.stream, &setup);
+  ogg_page page;
+  while (ogg_stream_flush(&encoder.stream, &page) != 0) ok = ok && WritePage(file, page);
+
+  constexpr size_t kChunk = 4096;
+  const size_t length = mix.left.size();
+  size_t offset = 0;
+  bool endSignalled = false;
+  bool endOfStream = false;
+  while (!endOfStream) {
+    if (offset < length) {
+      const size_t count = std::min(kChunk, length - offset);
+      float** buffer = vorbis_analysis_buffer(&encoder.dsp, static_cast<int>(count));
+      std::copy_n(mix.left.begin() + static_cast<std::ptrdiff_t>(offset), count, buffer[0]);
+      std::copy_n(mix.right.begin() + static_cast<std::ptrdiff_t>(offset), count, buffer[1]);
+      vorbis_analysis_wrote(&encoder.dsp, static_cast<int>(count));
+      offset += count;
+    } else {
+      vorbis_analysis_wrote(&encoder.dsp, 0);  // end of stream
+      endSignalled = true;
+    }
+    while (vorbis_analysis_blockout(&encoder.dsp, &encoder.block) == 1) {
+      vorbis_analysis(&encoder.block, nullptr);
+      vorbis_bitrate_addblock(&encoder.block);
+      ogg_packet packet;
+      while (vorbis_bitrate_flushpacket(&encoder.dsp, &packet) != 0) {
+        ogg_stream_packetin(&encoder.stream, &packet);
+        while (ogg_stream_pageout(&encoder.stream, &page) != 0) {
+          ok = ok && WritePage(file, page);
+          endOfStream = endOfStream || ogg_page_eos(&page) != 0;
+        }
+      }
+    }
+    if (endSignalled && !endOfStream) {
+      while (ogg_stream_flush(&encoder.stream, &page) != 0) ok = ok && WritePage(file, page);
+      endOfStream = true;
+    }
+  }
+  ok = std::fclose(file) == 0 && ok;
+  std::error_code error;
+  if (ok) std::filesystem::rename(temporary, path, error);
+  if (!ok || error) std::filesystem::remove(temporary, error);
+  return ok && !error;
+}
+
+}  // namespace soundtrack
