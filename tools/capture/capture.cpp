@@ -245,7 +245,10 @@ int RunCapture(const Options& options) {
                options.stills.empty() ? "frames" : "stills", options.width, options.height,
                options.fps);
   if (!options.pngFolder.empty()) std::fprintf(stderr, " in '%s'", options.pngFolder.c_str());
-  if (!options.videoFile.empty()) std::fprintf(stderr, " in '%s'", options.videoFile.c_str());
+  if (!options.videoFile.empty()) {
+    std::fprintf(stderr, "%s '%s'", options.pngFolder.empty() ? " in" : " and",
+                 options.videoFile.c_str());
+  }
   std::fputc('\n', stderr);
   return kExitDone;
 }

@@ -1,0 +1,294 @@
+// capture_test.cpp -- kv2005-capture run as a program on Mesa's software renderer:
+// frame counts and sizes, repeatability, stills equal to the frames of a full run,
+// the video, refused arguments, and failures that leave nothing behind.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "tests/capture/capture_support.h"
+#include "tools/capture/png_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using capture::ReadPng;
+using capture::RgbImage;
+using capture_test::ListFolder;
+using capture_test::MakeTempFolder;
+using capture_test::RunCapture;
+
+class Capture : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    musicFolder = new std::string(MakeTempFolder());
+    ASSERT_TRUE(capture_test::WriteKickTrack(Music(), 40.0));
+  }
+  static std::string Music() { return *musicFolder + "/kick.ogg"; }
+
+  void SetUp() override { out = MakeTempFolder(); }
+
+  // The frames of a PNG capture, by file name.
+  static std::vector<RgbImage> ReadFrames(const std::string& folder,
+                                          const std::vector<std::string>& names) {
+    std::vector<RgbImage> frames;
+    for (const std::string& name : names) {
+      RgbImage image;
+      EXPECT_TRUE(ReadPng(folder + "/" + name, image)) << name;
+      frames.push_back(std::move(image));
+    }
+    return frames;
+  }
+
+  static std::string* musicFolder;
+  std::string out;
+};
+
+std::string* Capture::musicFolder = nullptr;
+
+std::string FrameName(long long frame) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%06lld.png", frame);
+  return name;
+}
+
+std::vector<std::string> FrameNames(long long first, long long count) {
+  std::vector<std::string> names;
+  for (long long n = first; n < first + count; ++n) names.push_back(FrameName(n));
+  return names;
+}
+
+// One stream of a media file as ffprobe describes it, key=value lines.
+std::string Probe(const std::string& file, const char* stream) {
+  const std::string command = std::string("ffprobe -v error -count_frames -select_streams ") +
+                              stream + " -show_entries stream -of default=noprint_wrappers=1 '" +
+                              file + "'";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return {};
+  std::string text;
+  char line[512];
+  while (fgets(line, sizeof line, pipe) != nullptr) text += line;
+  pclose(pipe);
+  return text;
+}
+
+bool Has(const std::string& probe, const std::string& entry) {
+  return probe.find(entry + "\n") != std::string::npos;
+}
+
+TEST_F(Capture, RangeGivesOneFramePerStepAtTheRequestedSize) {
+  struct Case {
+    const char* size;
+    const char* fps;
+    const char* from;
+    const char* to;
+    int width, height;
+    long long firstFrame, frameCount;
+  };
+  // Frame n shows time n / fps; the range holds from <= t < to.
+  const Case cases[] = {
+      {"64x48", "10", "1", "2", 64, 48, 10, 10},
+      {"37x23", "7", "0", "1", 37, 23, 0, 7},
+      {"40x30", "4", "2.3", "3", 40, 30, 10, 2},
+  };
+  for (const Case& c : cases) {
+    const std::string folder = out + "/" + c.size;
+    const auto run = RunCapture({"--music", Music(), "--size", c.size, "--fps", c.fps, "--from",
+                                 c.from, "--to", c.to, "--png", folder});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto names = FrameNames(c.firstFrame, c.frameCount);
+    EXPECT_EQ(ListFolder(folder), names) << c.size;
+    for (const RgbImage& frame : ReadFrames(folder, names)) {
+      EXPECT_EQ(frame.width, c.width);
+      EXPECT_EQ(frame.height, c.height);
+    }
+  }
+}
+
+TEST_F(Capture, DefaultRangeRunsTenSecondsPastTheEndOfTheTrack) {
+  const std::string track = out + "/short.ogg";
+  ASSERT_TRUE(capture_test::WriteKickTrack(track, 2.0));
+  const auto run = RunCapture({"--music", track, "--size", "16x12", "--fps", "3", "--png", out + "/frames"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(ListFolder(out + "/frames"), FrameNames(0, 36));
+}
+
+TEST_F(Capture, SameRangeTwiceGivesTheSamePixels) {
+  // Across the intro's gate at 13.73 s, where its carried state starts to move.
+  const std::vector<std::string> common{"--music", Music(), "--size", "80x60", "--fps", "10",
+                                        "--from", "13", "--to", "15"};
+  for (const char* folder : {"/a", "/b"}) {
+    auto arguments = common;
+    arguments.insert(arguments.end(), {"--png", out + folder});
+    const auto run = RunCapture(arguments);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+  }
+  const auto names = FrameNames(130, 20);
+  const auto a = ReadFrames(out + "/a", names);
+  const auto b = ReadFrames(out + "/b", names);
+  for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(a[i].pixels, b[i].pixels) << names[i];
+  EXPECT_NE(a.front().pixels, a.back().pixels) << "the show moves over two seconds";
+}
+
+TEST_F(Capture, StillsAndLateRangesEqualTheFramesOfAFullCapture) {
+  // The intro's aim point and text slide build up frame by frame after 13.73 s, and
+  // the matrices carry from frame to frame: a late frame is only right after every
+  // frame before it has been drawn.
+  const auto full = RunCapture({"--music", Music(), "--size", "64x48", "--fps", "4", "--to", "28",
+                                "--png", out + "/full"});
+  ASSERT_EQ(full.exitCode, 0) << full.err;
+  const auto stills = RunCapture({"--music", Music(), "--size", "64x48", "--fps", "4", "--stills",
+                                  "26.5,20,27.75", "--png", out + "/stills"});
+  ASSERT_EQ(stills.exitCode, 0) << stills.err;
+  const auto late = RunCapture({"--music", Music(), "--size", "64x48", "--fps", "4", "--from",
+                                "26", "--to", "27", "--png", out + "/late"});
+  ASSERT_EQ(late.exitCode, 0) << late.err;
+
+  EXPECT_EQ(ListFolder(out + "/stills"),
+            (std::vector<std::string>{"20.000.png", "26.500.png", "27.750.png"}));
+  const auto stillFrames = ReadFrames(out + "/stills", {"20.000.png", "26.500.png", "27.750.png"});
+  const auto matching = ReadFrames(out + "/full", {FrameName(80), FrameName(106), FrameName(111)});
+  for (size_t i = 0; i < stillFrames.size(); ++i) {
+    EXPECT_EQ(stillFrames[i].pixels, matching[i].pixels) << "still " << i;
+  }
+  const auto lateFrames = ReadFrames(out + "/late", FrameNames(104, 4));
+  const auto fullFrames = ReadFrames(out + "/full", FrameNames(104, 4));
+  for (size_t i = 0; i < lateFrames.size(); ++i) {
+    EXPECT_EQ(lateFrames[i].pixels, fullFrames[i].pixels) << "frame " << 104 + i;
+  }
+}
+
+TEST_F(Capture, VideoHoldsEveryFrameAndTheMusicOfTheRange) {
+  const std::string video = out + "/show.mp4";
+  const auto run = RunCapture({"--music", Music(), "--size", "64x48", "--fps", "10", "--from", "1",
+                               "--to", "3", "--video", video});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(ListFolder(out), std::vector<std::string>{"show.mp4"});
+
+  const std::string picture = Probe(video, "v:0");
+  for (const char* entry : {"codec_name=h264", "width=64", "height=48", "pix_fmt=yuv420p",
+                            "nb_read_frames=20"}) {
+    EXPECT_TRUE(Has(picture, entry)) << entry << " in\n" << picture;
+  }
+  const std::string sound = Probe(video, "a:0");
+  EXPECT_TRUE(Has(sound, "codec_name=aac")) << sound;
+  const size_t duration = sound.find("\nduration=");
+  ASSERT_NE(duration, std::string::npos) << sound;
+  EXPECT_NEAR(std::stod(sound.substr(duration + 10)), 2.0, 0.05) << sound;
+}
+
+TEST_F(Capture, BadArgumentsAreRefusedWithAClearMessage) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* message;
+  };
+  const std::string png = out + "/frames";
+  const Case cases[] = {
+      {{"--png", png, "--size", "0x600"}, "--size '0x600'"},
+      {{"--png", png, "--size", "800"}, "--size '800'"},
+      {{"--png", png, "--size", "800x600x2"}, "--size '800x600x2'"},
+      {{"--png", png, "--fps", "0"}, "--fps '0'"},
+      {{"--png", png, "--fps", "29.97"}, "--fps '29.97'"},
+      {{"--png", png, "--from", "-1"}, "--from '-1'"},
+      {{"--png", png, "--to", "soon"}, "--to 'soon'"},
+      {{"--png", png, "--from", "5", "--to", "3"}, "--to must lie after --from"},
+      {{"--png", png, "--from", "5", "--to", "5"}, "--to must lie after --from"},
+      {{"--png", png, "--stills", "1,,2"}, "--stills '1,,2'"},
+      {{"--stills", "1"}, "--png"},
+      {{"--png", png, "--stills", "1", "--from", "2"}, "--stills takes no --from"},
+      {{"--png", png, "--stills", "1", "--video", out + "/a.mp4"}, "do not go together"},
+      {{}, "nothing to write"},
+      {{"--png", png, "--fps"}, "--fps needs a value"},
+      {{"--png", png, "--speed", "2"}, "unknown option '--speed'"},
+      {{"--png", png, "frames"}, "unexpected argument 'frames'"},
+  };
+  for (const Case& c : cases) {
+    const auto run = RunCapture(c.arguments);
+    EXPECT_EQ(run.exitCode, 2) << c.message;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("--help"), std::string::npos) << run.err;
+  }
+  EXPECT_FALSE(fs::exists(png));
+}
+
+TEST_F(Capture, HelpNamesEveryOption) {
+  const auto run = RunCapture({"--help"});
+  EXPECT_EQ(run.exitCode, 0);
+  for (const char* option : {"--size", "--fps", "--from", "--to", "--png", "--video", "--stills",
+                             "--music"}) {
+    EXPECT_NE(run.out.find(option), std::string::npos) << option;
+  }
+}
+
+TEST_F(Capture, FailuresLeaveNothingBehind) {
+  // An ffmpeg that takes a little input and then gives up, as one would on a full disk.
+  const std::string fakeBin = out + "/bin";
+  fs::create_directories(fakeBin);
+  {
+    std::ofstream script(fakeBin + "/ffmpeg");
+    script << "#!/bin/sh\nhead -c 20000 >/dev/null\nexit 1\n";
+  }
+  fs::permissions(fakeBin + "/ffmpeg", fs::perms::owner_all);
+  std::ofstream(out + "/plain-file") << "not a folder";
+
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;
+    int exitCode;
+    const char* message;
+  };
+  const std::string folder = out + "/outputs";
+  const Case cases[] = {
+      {"PNG folder under a file", {"--png", out + "/plain-file/frames"}, {}, 1, "plain-file"},
+      {"video in a missing folder", {"--video", out + "/missing/show.mp4"}, {}, 1, "cannot write the video"},
+      {"no ffmpeg", {"--video", folder + "/show.mp4", "--png", folder + "/frames"}, {"PATH="}, 1,
+       "ffmpeg is not on the PATH"},
+      {"ffmpeg gives up", {"--video", folder + "/show.mp4", "--png", folder + "/frames"},
+       {"PATH=" + fakeBin}, 1, "ffmpeg"},
+      {"missing music", {"--music", out + "/none.ogg", "--png", folder + "/frames"}, {}, 1,
+       "cannot read the music file"},
+  };
+  for (const Case& c : cases) {
+    fs::create_directories(folder);
+    std::vector<std::string> arguments{"--music", Music(), "--size", "32x24", "--fps", "10",
+                                       "--from", "1", "--to", "3"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const auto run = RunCapture(arguments, c.environment);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.what << ": " << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << ": " << run.err;
+    EXPECT_TRUE(ListFolder(folder).empty()) << c.what << ": " << testing::PrintToString(ListFolder(folder));
+    EXPECT_FALSE(fs::exists(out + "/missing")) << c.what;
+    EXPECT_EQ(ListFolder(out + "/plain-file"), std::vector<std::string>{}) << c.what;
+  }
+}
+
+TEST_F(Capture, InterruptedCaptureKeepsNothingButWhatWasThere) {
+  const std::string folder = out + "/frames";
+  fs::create_directories(folder);
+  std::ofstream(folder + "/notes.txt") << "kept";
+  const pid_t child = capture_test::StartCapture(
+      {"--music", Music(), "--size", "64x48", "--fps", "30", "--to", "40", "--png", folder},
+      out + "/err");
+  ASSERT_GT(child, 0);
+  // Wait until frames are being written into the staging folder.
+  bool writing = false;
+  for (int i = 0; i < 600 && !writing; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (const std::string& name : ListFolder(folder)) {
+      if (name.starts_with(".") && !ListFolder(folder + "/" + name).empty()) writing = true;
+    }
+  }
+  EXPECT_TRUE(writing);
+  kill(child, SIGTERM);
+  EXPECT_EQ(capture_test::WaitForExit(child), 130) << capture_test::ReadFile(out + "/err");
+  EXPECT_EQ(ListFolder(folder), std::vector<std::string>{"notes.txt"});
+}
+
+}  // namespace
