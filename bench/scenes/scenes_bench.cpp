@@ -1,0 +1,159 @@
+// scenes_bench.cpp -- what one frame of each scene costs on Mesa's software renderer,
+// offscreen at the show's two window sizes.
+//
+// Three measures per scene and size, each over a few hundred frames spread over the
+// scene's slot (so the tumbling, the gate and the pictures all take their turn):
+//   frame   the scene drawn and finished (glFinish): what the show waits for;
+//   issue   only the time until the renderer returns: our calls and the driver's
+//           vertex work, before rasterisation (which llvmpipe does on its own threads);
+//   tiny    the whole frame with a 1 x 1 viewport: everything but the pixels.
+// Each reports the median and the 95th percentile in milliseconds as counters.
+// The geometry the scenes compute themselves is measured on its own at the end.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include "app/headless/offscreen.h"
+#include "render/gl.h"
+#include "render/multitexture.h"
+#include "show/cube_scene.h"
+#include "show/scenes.h"
+#include "show/tunnel_scene.h"
+
+namespace {
+
+struct SceneSlot {
+  const char* name;
+  float firstSecond;  // music time of the first sampled frame
+  float lastSecond;   // and of the last
+};
+
+// Sampled times lie inside each scene's slot; the intro's straddle the gate at 13.73.
+constexpr SceneSlot kScenes[] = {
+    {"intro", 1.0f, 27.4f},     {"cube", 27.5f, 41.1f},   {"picture", 41.2f, 58.5f},
+    {"slideshow", 58.6f, 123.4f}, {"tunnel", 123.5f, 200.0f},
+};
+
+enum class Measure { Frame, Issue, Tiny };
+
+constexpr int kFrames = 300;
+constexpr double kLoadingSeconds = 0.3;  // the animation clock runs ahead of the music
+
+int openWidth = 0, openHeight = 0;
+
+// One context per size, with every scene loaded as start-up does.
+void OpenShow(int width, int height) {
+  if (openWidth == width && openHeight == height) return;
+  offscreen::Open(width, height);
+  LoadIntroScene();
+  LoadPictureScene();
+  LoadSlideshowScene();
+  LoadTunnelScene();
+  LoadCubeScene();
+  openWidth = width;
+  openHeight = height;
+}
+
+double Percentile(std::vector<double> values, double fraction) {
+  std::sort(values.begin(), values.end());
+  const size_t index = static_cast<size_t>(fraction * static_cast<double>(values.size() - 1));
+  return values[index];
+}
+
+void BM_SceneFrame(benchmark::State& state, SceneSlot scene, Measure measure) {
+  using Clock = std::chrono::steady_clock;
+  const int width = static_cast<int>(state.range(0));
+  const int height = static_cast<int>(state.range(1));
+  OpenShow(width, height);
+  glViewport(0, 0, measure == Measure::Tiny ? 1 : width, measure == Measure::Tiny ? 1 : height);
+
+  const float step = (scene.lastSecond - scene.firstSecond) / kFrames;
+  auto drawFrame = [&](int frame) {
+    const float music = scene.firstSecond + step * static_cast<float>(frame % kFrames);
+    offscreen::SetClocks(music, static_cast<float>(music + kLoadingSeconds), 1.0 / 60.0);
+    glPushAttrib(0xFFFFF);
+    RenderSceneAtMusicTime();
+    glPopAttrib();
+  };
+  // Warm-up: the first frames after loading pay for texture residency.
+  for (int frame = 0; frame < 5; ++frame) drawFrame(frame);
+  glFinish();
+
+  std::vector<double> milliseconds;
+  milliseconds.reserve(kFrames);
+  int frame = 0;
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    drawFrame(frame++);
+    if (measure != Measure::Issue) glFinish();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (measure == Measure::Issue) glFinish();  // kept out of the issue time
+    state.SetIterationTime(seconds);
+    milliseconds.push_back(seconds * 1000.0);
+  }
+  glViewport(0, 0, width, height);
+  state.counters["median_ms"] = Percentile(milliseconds, 0.5);
+  state.counters["p95_ms"] = Percentile(milliseconds, 0.95);
+}
+
+void RegisterSceneBenchmarks() {
+  const std::pair<Measure, const char*> measures[] = {
+      {Measure::Frame, "frame"}, {Measure::Issue, "issue"}, {Measure::Tiny, "tiny"}};
+  for (const auto& [width, height] : {std::pair{800, 600}, std::pair{1024, 768}}) {
+    for (const SceneSlot& scene : kScenes) {
+      for (const auto& [measure, label] : measures) {
+        const std::string name = std::string("Scene/") + scene.name + "/" + label;
+        benchmark::RegisterBenchmark(name.c_str(), BM_SceneFrame, scene, measure)
+            ->Args({width, height})
+            ->Iterations(kFrames)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+      }
+    }
+  }
+}
+
+// The scenes' own arithmetic, without GL: the tunnel's 512 points and the lattice's
+// 216 x 24 vertices.
+void BM_TunnelPoints(benchmark::State& state) {
+  static TunnelPoints points;
+  float seconds = 123.5f;
+  for (auto _ : state) {
+    FillTunnelPoints(seconds, points);
+    benchmark::DoNotOptimize(points);
+    seconds += 1.0f / 60.0f;
+  }
+}
+BENCHMARK(BM_TunnelPoints)->Unit(benchmark::kMicrosecond);
+
+void BM_LatticeVertices(benchmark::State& state) {
+  float shift = 0.0f;
+  for (auto _ : state) {
+    const LatticeCenters centers = ComputeLatticeCenters(4.0f, 20.0f, 0.0f, 0.0f, 0.0f, 4.1f);
+    float sum = 0.0f;
+    for (const float x : centers.x)
+      for (const float y : centers.y)
+        for (const float z : centers.z)
+          for (int corner = 0; corner < 24; ++corner) {
+            const CubeVertex v = MakeCubeVertex(corner, 4.0f, x, y, z, shift);
+            sum += v.x + v.s1;
+          }
+    benchmark::DoNotOptimize(sum);
+    shift += 0.01f;
+  }
+}
+BENCHMARK(BM_LatticeVertices)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  RegisterSceneBenchmarks();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  offscreen::Close();
+  return 0;
+}
