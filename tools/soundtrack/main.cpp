@@ -15,8 +15,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const auto started = std::chrono::steady_clock::now();
-  // -1.5 dBFS leaves the encoder room for its small overshoots below -1 dBFS.
-  const soundtrack::StereoMix mix = soundtrack::RenderPiece(-1.5f);
+  // -2.5 dBFS leaves the encoder room for its overshoots below -1 dBFS.
+  const soundtrack::StereoMix mix = soundtrack::RenderPiece(-2.5f);
   const auto rendered = std::chrono::steady_clock::now();
 
   const std::filesystem::path output = argv[1];
@@ -33,5 +33,7 @@ int main(int argc, char** argv) {
               argv[1], static_cast<double>(mix.left.size()) / soundtrack::kRate,
               20.0 * std::log10(peak), peakSeconds, Seconds(rendered - started).count(),
               Seconds(encoded - rendered).count());
+  std::printf("limiter: down by up to %.1f dB, by more than 1 dB on %.1f%% of the piece\n",
+              -20.0 * std::log10(mix.deepestReduction), 100.0 * mix.limitedShare);
   return 0;
 }

@@ -163,9 +163,12 @@ float TailFade(int64_t i, int64_t length) {
 // ---- Instruments ----------------------------------------------------------
 
 // A sine whose pitch falls from 160 Hz to 46 Hz in a few tens of milliseconds: a
-// short punch, then a body that sits in the probe's 43 Hz band for about 150 ms.
+// short punch, then a driven body that sits in the probe's 43 Hz band for about
+// 120 ms and is gone well before the next beat, so the probe reads the kicks and
+// stays quiet between them.
 void RenderKick(Buses& buses, int64_t start, float velocity, uint32_t seed) {
-  const int64_t length = static_cast<int64_t>(0.42 * kRate);
+  const int64_t length = static_cast<int64_t>(0.26 * kRate);
+  constexpr float kDrive = 2.5f;
   Noise noise(seed);
   double phase = 0.0;
   for (int64_t i = 0; i < length; ++i) {
@@ -173,9 +176,10 @@ void RenderKick(Buses& buses, int64_t start, float velocity, uint32_t seed) {
     const double frequency = 46.0 + 114.0 * std::exp(-t / 0.025);
     phase += frequency / kRate;
     const float body = std::sin(kTwoPi * static_cast<float>(phase - std::floor(phase)));
-    const float amplitude = std::min(1.0f, t / 0.002f) * std::exp(-t / 0.24f);
+    const float gate = t < 0.12f ? 1.0f : 0.5f + 0.5f * std::cos(std::numbers::pi_v<float> * (t - 0.12f) / 0.14f);
+    const float amplitude = std::min(1.0f, t / 0.002f) * std::exp(-t / 0.3f) * gate;
     const float click = t < 0.004f ? noise.Next() * (1.0f - t / 0.004f) * 0.2f : 0.0f;
-    const float shaped = std::tanh(1.6f * (body * amplitude + click)) / std::tanh(1.6f);
+    const float shaped = std::tanh(kDrive * (body * amplitude + click)) / std::tanh(kDrive);
     buses.kick.Add(start + i, shaped * velocity * TailFade(i, length));
   }
   buses.kickOnsets.push_back(start);
@@ -450,6 +454,49 @@ std::vector<float> DuckingCurve(const std::vector<int64_t>& onsets, size_t lengt
   return gain;
 }
 
+// A look-ahead peak limiter: the gain reaches each over's own reduction by the time
+// the over plays (a minimum over the next 2 ms, then a 2 ms average, which never
+// rises above that minimum at the over itself) and recovers over about 60 ms.
+void Limit(StereoMix& mix, float ceiling) {
+  mix.deepestReduction = 1.0f;
+  size_t limited = 0;
+  const size_t length = mix.left.size();
+  const size_t window = static_cast<size_t>(0.002 * kRate);
+  std::vector<float> target(length);
+  for (size_t i = 0; i < length; ++i) {
+    const float peak = std::max(std::abs(mix.left[i]), std::abs(mix.right[i]));
+    target[i] = peak > ceiling ? ceiling / peak : 1.0f;
+  }
+  // Sliding minimum over [i, i + window] with a monotonic queue of indices.
+  std::vector<float> reduced(length);
+  std::vector<size_t> queue(length + window + 1);
+  size_t head = 0, tail = 0;
+  size_t next = 0;
+  for (size_t i = 0; i < length; ++i) {
+    for (; next < length && next <= i + window; ++next) {
+      while (tail > head && target[queue[tail - 1]] >= target[next]) --tail;
+      queue[tail++] = next;
+    }
+    while (queue[head] < i) ++head;
+    reduced[i] = target[queue[head]];
+  }
+  const float recovery = 1.0f - std::exp(-1.0f / (0.06f * kRate));
+  for (size_t i = 1; i < length; ++i) {
+    reduced[i] = std::min(reduced[i], reduced[i - 1] + (1.0f - reduced[i - 1]) * recovery);
+  }
+  double sum = 0.0;
+  for (size_t i = 0; i < length; ++i) {
+    sum += reduced[i];
+    if (i >= window) sum -= reduced[i - window];
+    const float gain = std::min(1.0f, static_cast<float>(sum / static_cast<double>(std::min(i + 1, window))));
+    mix.left[i] *= gain;
+    mix.right[i] *= gain;
+    mix.deepestReduction = std::min(mix.deepestReduction, gain);
+    limited += gain < 0.89f;  // more than 1 dB
+  }
+  mix.limitedShare = static_cast<float>(limited) / static_cast<float>(length);
+}
+
 }  // namespace
 
 float Peak(const StereoMix& mix, double* seconds) {
@@ -472,6 +519,9 @@ StereoMix RenderPiece(float ceilingDecibels) {
   for (int bar = 0; bar < kBars; ++bar) RenderBar(buses, bar);
 
   const std::vector<float> duck = DuckingCurve(buses.kickOnsets, length);
+  // The faders against the kick, which is rendered at its final level.
+  constexpr float kDrumsLevel = 1.6f;
+  constexpr float kMusicLevel = 1.4f;
   PingPongDelay delay(static_cast<int>(3 * kSixteenth), 0.38f);
   Reverb reverb;
   StereoMix mix{std::move(buses.music.left), std::move(buses.music.right)};
@@ -482,8 +532,8 @@ StereoMix RenderPiece(float ceilingDecibels) {
     const float musicLeft = mix.left[i] + 0.5f * delayLeft + 0.22f * reverbLeft;
     const float musicRight = mix.right[i] + 0.5f * delayRight + 0.22f * reverbRight;
     const float beat = buses.kick.samples[i];
-    mix.left[i] = beat + buses.drums.left[i] + duck[i] * musicLeft;
-    mix.right[i] = beat + buses.drums.right[i] + duck[i] * musicRight;
+    mix.left[i] = beat + kDrumsLevel * buses.drums.left[i] + kMusicLevel * duck[i] * musicLeft;
+    mix.right[i] = beat + kDrumsLevel * buses.drums.right[i] + kMusicLevel * duck[i] * musicRight;
   }
 
   // A clean ending: the last second and a half fades out to exact silence.
@@ -495,10 +545,15 @@ StereoMix RenderPiece(float ceilingDecibels) {
   }
   mix.left.back() = mix.right.back() = 0.0f;
 
-  const float peak = Peak(mix);
-  const float gain = peak > 0.0f ? std::pow(10.0f, ceilingDecibels / 20.0f) / peak : 1.0f;
+  // The kick sets the level: its own peak goes 1.5 dB under the ceiling, and the
+  // limiter takes down the places where other sounds stack on top of it.
+  float kickPeak = 0.0f;
+  for (float s : buses.kick.samples) kickPeak = std::max(kickPeak, std::abs(s));
+  const float ceiling = std::pow(10.0f, ceilingDecibels / 20.0f);
+  const float gain = kickPeak > 0.0f ? ceiling * std::pow(10.0f, -1.5f / 20.0f) / kickPeak : 1.0f;
   for (float& s : mix.left) s *= gain;
   for (float& s : mix.right) s *= gain;
+  Limit(mix, ceiling);
   return mix;
 }
 

@@ -17,6 +17,8 @@ inline constexpr int kBars = 88;            // 150.86 s
 
 struct StereoMix {
   std::vector<float> left, right;
+  float deepestReduction = 1.0f;  // the master limiter's lowest gain
+  float limitedShare = 0.0f;      // share of the samples it took down by more than 1 dB
 };
 
 // Renders the whole piece, peak-normalised to the given ceiling in dBFS, with a
