@@ -114,7 +114,8 @@ void Transform(const Stream& stream, int64_t first, Available available, Spectru
   kiss_fftr(work.plan, work.windowed.data(), work.bins.data());
   constexpr float scale = 2.0f / kFftSize;
   for (int i = 0; i < kSpectrumBins; ++i) {
-    out[i] = std::hypot(work.bins[i].r, work.bins[i].i) * scale;
+    const kiss_fft_cpx bin = work.bins[i];
+    out[i] = std::sqrt(bin.r * bin.r + bin.i * bin.i) * scale;
   }
 }
 
@@ -243,20 +244,25 @@ bool DecodeMore(Stream& stream, int64_t maxSamples) {
 
 void RunDecoder(Stream& stream) {
   using namespace std::chrono_literals;
+  // The ring holds seconds ahead of the device, so the thread sleeps until a good part
+  // of it has been played and then refills it in one go: a few wake-ups a second.
+  constexpr int64_t kFull = kRing - kHistory;
+  constexpr int64_t kRefillBelow = kFull - kRing / 8;
   bool more = true;
   std::unique_lock lock(stream.quitMutex);
   while (!stream.quit) {
     lock.unlock();
-    while (more) {
-      const int64_t limit = stream.playHead.load(std::memory_order_acquire) + kRing - kHistory;
-      const int64_t have = stream.decodedEnd.load(std::memory_order_relaxed);
-      if (have >= limit) break;
-      more = DecodeMore(stream, std::min<int64_t>(limit - have, 4096));
+    const auto ahead = [&] {
+      return stream.decodedEnd.load(std::memory_order_relaxed) -
+             stream.playHead.load(std::memory_order_acquire);
+    };
+    if (more && ahead() < kRefillBelow) {
+      while (more && ahead() < kFull && !stream.quitRequested.load(std::memory_order_relaxed)) {
+        more = DecodeMore(stream, std::min<int64_t>(kFull - ahead(), 4096));
+      }
     }
     lock.lock();
-    // The ring holds seconds ahead of the device, so a relaxed pace of refills is
-    // plenty; the condition only serves to end the thread at once.
-    stream.quitSignal.wait_for(lock, 20ms, [&] { return stream.quit; });
+    stream.quitSignal.wait_for(lock, 100ms, [&] { return stream.quit; });
   }
 }
 
@@ -266,9 +272,11 @@ void StopDecoder(Stream& stream) {
     std::lock_guard lock(stream.quitMutex);
     stream.quit = true;
   }
+  stream.quitRequested.store(true);
   stream.quitSignal.notify_all();
   stream.decoder.join();
   stream.quit = false;
+  stream.quitRequested.store(false);
 }
 
 void PrepareSpectrum() { Work(); }

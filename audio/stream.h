@@ -54,6 +54,7 @@ struct Stream {
   std::mutex quitMutex;
   std::condition_variable quitSignal;
   bool quit = false;
+  std::atomic<bool> quitRequested{false};  // quit, readable without the mutex mid-refill
   bool played = false;
   std::atomic<int64_t> playHead{0};  // callback: next track sample to read
   uint32_t playFraction = 0;         // callback: position between samples, 32.32
