@@ -105,13 +105,16 @@ TEST(Playback, PositionNeverGoesBackAndRestsAtTheLength) {
   const Played played = PlayToDisk(path, "position");
   ASSERT_FALSE(played.positions.empty());
   EXPECT_LT(played.positions.front(), 44100 / 10 * audio::kBytesPerSample);
-  int distinct = 1;
   for (size_t i = 1; i < played.positions.size(); ++i) {
     ASSERT_GE(played.positions[i], played.positions[i - 1]) << "poll " << i;
-    distinct += played.positions[i] != played.positions[i - 1];
   }
-  // Smoothed between callbacks: many more distinct readings than the ~43 callbacks.
-  EXPECT_GT(distinct, 100);
+  // Smoothed between callbacks: the device takes 1024 frames per callback, so a
+  // position that only moved with the callbacks would be a multiple of 1024 samples.
+  const auto between = std::count_if(played.positions.begin(), played.positions.end(), [&](int64_t p) {
+    const int64_t sample = p / audio::kBytesPerSample;
+    return p > 0 && p < played.lengthBytes && sample % 1024 != 0;
+  });
+  EXPECT_GT(between, 20);
   EXPECT_EQ(played.positions.back(), played.lengthBytes);
   // Once at the end, it stays there, also after the device was stopped.
   const auto firstAtEnd =
