@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Redraws the visual regression references, tests/visual/references/*.png, from the
+# list in tests/visual/references/references.txt (file, music time, and the size and
+# frame rate they are drawn at): builds kv2005-capture and the visual test, then runs
+# the test in update mode. Look at every picture it lists before committing them.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build}
+cmake -S "$root" -B "$build" >/dev/null
+cmake --build "$build" -j"${JOBS:-$(nproc)}" --target kv2005-capture visual_test
+KV2005_UPDATE_REFERENCES=1 "$build/tests/visual/visual_test" --gtest_brief=1 | grep '^wrote ' | sort -u || true
+"$build/tests/visual/visual_test" --gtest_brief=1
+git -C "$root" status --short tests/visual/references
