@@ -46,17 +46,20 @@ void Stars(Image& image, int count, float bottom, float brightness, uint32_t see
 }
 
 void Reflect(Image& image, int waterline, Rgb tint, float ripple, uint32_t seed) {
+  const Image above = image;
   for (int y = waterline; y < image.height; ++y) {
     const float depth = float(y - waterline + 1);
     for (int x = 0; x < image.width; ++x) {
-      // Each row of ripples shifts on its own and slowly along x, which breaks lights into
-      // horizontal streaks; the ripples grow towards the viewer.
-      const float wave = GradientNoise(float(x) * 0.01f, depth * 1.7f, seed);
+      // Each band of ripples shifts on its own and slowly along x; averaging a small window
+      // smears lights into the broken vertical streaks that water makes of them.
+      const float wave = GradientNoise(float(x) * 0.01f, depth * 0.6f, seed);
       const int sx = x + int(std::lround(wave * ripple * (0.2f + depth * 0.02f)));
-      const int sy = std::clamp(waterline - int(depth), 0, image.height - 1);
+      const int sy = waterline - int(depth * 0.9f);
       Rgb sum;
-      for (int k = -2; k <= 2; ++k) sum = sum + image.At(std::clamp(sx + k, 0, image.width - 1), sy);
-      image.At(x, y) = sum * (0.2f * (1.0f - 0.25f * Clamp01(depth / 200.0f))) * tint;
+      for (int dy = -3; dy <= 3; ++dy)
+        for (int dx = -2; dx <= 2; ++dx)
+          sum = sum + above.At(std::clamp(sx + dx, 0, image.width - 1), std::clamp(sy + dy, 0, waterline - 1));
+      image.At(x, y) = sum * ((1.0f / 35.0f) * (1.0f - 0.3f * Clamp01(depth / 200.0f))) * tint;
     }
   }
 }

@@ -235,7 +235,9 @@ void PaintLiveStage213(Image& image) {
     }
     // The truss with its lamps.
     if (std::fabs(y - 0.06f * h) < 4.0f) c = Hex(0x303038);
-    return c + Hex(0xff6020) * (0.25f * Glow(x, y, 0.5f * w, 0.62f * h, 200.0f) * smoke);
+    // The lit stage front, which the crowd stands against.
+    const float stage = std::exp(-std::pow((y - 0.74f * h) / (0.05f * h), 2.0f));
+    return c + Hex(0xff6020) * (0.25f * Glow(x, y, 0.5f * w, 0.62f * h, 200.0f) * smoke) + Hex(0xff8040) * (0.35f * stage);
   });
   for (int k = 0; k < 7; ++k) {
     Mask lamp(image.width, image.height);
@@ -243,23 +245,25 @@ void PaintLiveStage213(Image& image) {
     AddMask(image, Blur(lamp, 8), Hex(0xffe0b0), 2.0f);
     AddMask(image, lamp, Hex(0xffffff));
   }
-  // The crowd: heads, shoulders and a few raised hands, black against the light.
+  // The crowd: heads, shoulders and a few raised arms, black against the light.
   Mask crowd(image.width, image.height);
-  for (int i = 0; i < 60; ++i) {
-    const float px = HashUnit(i, 0, 2133u) * w;
-    const float size = 14.0f + 14.0f * HashUnit(i, 1, 2133u);
-    const float headY = h - size * (2.2f + 1.2f * HashUnit(i, 2, 2133u));
+  for (int i = 0; i < 70; ++i) {
+    const float px = HashUnit(i, 0, 2133u) * (w + 40.0f) - 20.0f;
+    const float size = 13.0f + 13.0f * HashUnit(i, 1, 2133u);
+    const float headY = h - size * (1.9f + 1.3f * HashUnit(i, 2, 2133u));
     FillDisc(crowd, px, headY, size * 0.45f);
     FillDisc(crowd, px, headY + size * 1.5f, size * 1.05f);
     FillRect(crowd, px - size * 1.05f, headY + size * 1.5f, px + size * 1.05f, h);
-    if (HashUnit(i, 3, 2133u) < 0.22f) {
-      const float lean = (HashUnit(i, 4, 2133u) - 0.3f) * 1.6f * size;
-      // An arm raised from the shoulder, thick at the top of the arm and ending in a fist.
-      for (int k = 0; k <= 50; ++k) {
-        const float s = float(k) / 50.0f;
-        FillDisc(crowd, px + size * 0.75f + lean * s, headY + size * 0.9f - s * size * 2.9f, size * (0.26f - 0.1f * s));
+    if (HashUnit(i, 3, 2133u) < 0.25f) {
+      // An arm raised from the shoulder, slanting outwards, ending in a fist.
+      const float side = HashUnit(i, 4, 2133u) < 0.5f ? -1.0f : 1.0f;
+      const float sx = px + side * size * 0.75f, sy = headY + size * 0.9f;
+      const float hx = sx + side * size * (0.3f + 0.6f * HashUnit(i, 5, 2133u)), hy = headY - size * 1.3f;
+      for (int k = 0; k <= 40; ++k) {
+        const float s = float(k) / 40.0f;
+        FillDisc(crowd, sx + (hx - sx) * s, sy + (hy - sy) * s, size * (0.24f - 0.08f * s));
       }
-      FillDisc(crowd, px + size * 0.75f + lean, headY - size * 2.1f, size * 0.22f);
+      FillDisc(crowd, hx, hy - size * 0.1f, size * 0.21f);
     }
   }
   OverMask(image, crowd, Hex(0x000000));

@@ -77,8 +77,8 @@ void PaintCubeOverlay182(Image& image) {
   // third read best where the cubes pile up and darken the frame.
   Mask mask(image.width, image.height);
   Line(mask, Face::SansBold, 64.0f, 2.0f, "5 - 7 AUGUST", 256.0f, 372.0f);
-  Line(mask, Face::SansBold, 34.0f, 10.0f, "KORVALE 2005", 256.0f, 418.0f);
-  Line(mask, Face::CondensedBold, 24.0f, 3.0f, "DEMO \u00b7 INTRO \u00b7 MUSIC \u00b7 GRAPHICS \u00b7 WILD", 256.0f, 456.0f);
+  Line(mask, Face::SansBold, 36.0f, 10.0f, "KORVALE 2005", 256.0f, 420.0f);
+  Line(mask, Face::SansBold, 28.0f, 1.0f, "DEMO \u00b7 MUSIC \u00b7 GRAPHICS \u00b7 WILD", 256.0f, 460.0f);
   ToGrey(image, mask);
 }
 

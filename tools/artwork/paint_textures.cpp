@@ -14,7 +14,7 @@ void PaintPattern101(Image& image) {
     const float warp = Fbm(u * 4.0f, v * 4.0f, 5, 101u, 4, 4);
     const float rings = std::sin(6.2831853f * (3.0f * u + 2.0f * v) + 5.0f * warp);
     const float ridges = Ridged(u * 6.0f, v * 6.0f, 4, 102u, 6, 6);
-    return Grey(Clamp01(0.5f + 0.32f * rings * ridges + 0.25f * (ridges - 0.5f)));
+    return Grey(Clamp01(0.5f + 0.45f * rings * ridges + 0.6f * (ridges - 0.5f)));
   });
 }
 
