@@ -7,12 +7,15 @@
 //   issue   only the time until the renderer returns: our calls and the driver's
 //           vertex work, before rasterisation (which llvmpipe does on its own threads);
 //   tiny    the whole frame with a 1 x 1 viewport: everything but the pixels.
-// Each reports the median and the 95th percentile in milliseconds as counters.
+// Each reports the median and the 95th percentile in milliseconds as counters, and
+// cpu_ms, the median CPU time of the whole process per frame (llvmpipe's raster
+// threads included): on a busy machine the wall times grow, that one much less.
 // The geometry the scenes compute themselves is measured on its own at the end.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <vector>
 
 #include "app/headless/offscreen.h"
@@ -56,6 +59,12 @@ void OpenShow(int width, int height) {
   openHeight = height;
 }
 
+double ProcessCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 double Percentile(std::vector<double> values, double fraction) {
   std::sort(values.begin(), values.end());
   const size_t index = static_cast<size_t>(fraction * static_cast<double>(values.size() - 1));
@@ -81,10 +90,12 @@ void BM_SceneFrame(benchmark::State& state, SceneSlot scene, Measure measure) {
   for (int frame = 0; frame < 5; ++frame) drawFrame(frame);
   glFinish();
 
-  std::vector<double> milliseconds;
+  std::vector<double> milliseconds, cpuMilliseconds;
   milliseconds.reserve(kFrames);
+  cpuMilliseconds.reserve(kFrames);
   int frame = 0;
   for (auto _ : state) {
+    const double cpuStart = ProcessCpuSeconds();
     const Clock::time_point start = Clock::now();
     drawFrame(frame++);
     if (measure != Measure::Issue) glFinish();
@@ -92,10 +103,12 @@ void BM_SceneFrame(benchmark::State& state, SceneSlot scene, Measure measure) {
     if (measure == Measure::Issue) glFinish();  // kept out of the issue time
     state.SetIterationTime(seconds);
     milliseconds.push_back(seconds * 1000.0);
+    cpuMilliseconds.push_back((ProcessCpuSeconds() - cpuStart) * 1000.0);
   }
   glViewport(0, 0, width, height);
   state.counters["median_ms"] = Percentile(milliseconds, 0.5);
   state.counters["p95_ms"] = Percentile(milliseconds, 0.95);
+  state.counters["cpu_ms"] = Percentile(cpuMilliseconds, 0.5);
 }
 
 void RegisterSceneBenchmarks() {
