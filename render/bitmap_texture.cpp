@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 
+#include "render/mipmap_chain.h"
 #include "resources/bitmaps.h"
 
 namespace {
@@ -100,10 +101,10 @@ GLuint LoadBitmapTextureFromFile(std::span<const uint8_t> file) {
   glBindTexture(GL_TEXTURE_2D, texture);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-  // GLU rescales sides that are not powers of two to the nearest power of two and
-  // builds the whole chain down to 1 x 1. Bottom-up rows put the picture's bottom at t = 0.
-  gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA8, bitmap->width, bitmap->height, GL_BGR_EXT,
-                    GL_UNSIGNED_BYTE, bitmap->rows.data());
+  // What gluBuild2DMipmaps would make (each side rescaled to the nearest power of
+  // two, the whole chain down to 1 x 1), in less start-up time; bench/textures
+  // compares the two. Bottom-up rows put the picture's bottom at t = 0.
+  BuildMipmapChainBgr(bitmap->width, bitmap->height, bitmap->rows);
   return texture;
 }
 

@@ -1,19 +1,22 @@
 // textures_bench.cpp -- what the show's 20 texture uploads (mipmaps included) cost
-// at start-up, run as StartShow runs them: the scene loaders in their order.
+// at start-up, in the order StartShow's loaders make them, with GLU's
+// gluBuild2DMipmaps and with the chain built on the CPU (render/mipmap_chain.h).
 //
-// FreshProcess starts this program anew for every iteration, so each measurement
-// pays what the show pays once: the embedded bitmaps paged in, GLU and Mesa's
-// texture paths touched for the first time. The child times the loaders alone
-// (not the context creation) and reports the nanoseconds on its standard output.
-// WarmProcess repeats the loaders in one process, each time in a new context.
-// Single bitmaps show where the time goes by size.
+// The FreshProcess benchmarks start this program anew for every measurement, so
+// each pays what the show pays once: the embedded bitmaps paged in, GLU and Mesa's
+// texture paths touched for the first time. The child times the uploads alone (not
+// the context creation) and prints the nanoseconds. Side by side runs both paths
+// in one iteration and reports GLU's time over the chain's as `glu_over_chain`.
+// Loaders runs the scene loaders themselves, warm, in one process.
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +26,8 @@
 #include "app/headless/offscreen.h"
 #include "render/bitmap_texture.h"
 #include "render/gl.h"
+#include "render/mipmap_chain.h"
+#include "resources/bitmaps.h"
 #include "show/scenes.h"
 
 extern char** environ;
@@ -31,43 +36,71 @@ namespace {
 
 constexpr const char* kChildFlag = "--upload-child";
 
-void RunLoaders() {
-  LoadIntroScene();
-  LoadPictureScene();
-  LoadSlideshowScene();
-  LoadTunnelScene();
-  LoadCubeScene();
+// The bitmaps as the loaders load them: intro, picture, slideshow, tunnel, cube.
+constexpr std::array<uint16_t, 20> kStartShowOrder{101, 201, 121, 183, 198, 138, 201,
+                                                   106, 203, 206, 209, 210, 211, 212,
+                                                   213, 131, 197, 180, 122, 182};
+
+enum class Path { Glu, Chain };
+
+// LoadBitmapTexture's steps, with the mipmaps built one way or the other.
+void UploadAll(Path path) {
+  for (const uint16_t id : kStartShowOrder) {
+    const auto bitmap = ParseBitmapFile(FindBitmapResource(id));
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    if (path == Path::Glu) {
+      gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA8, bitmap->width, bitmap->height, GL_BGR_EXT,
+                        GL_UNSIGNED_BYTE, bitmap->rows.data());
+    } else {
+      BuildMipmapChainBgr(bitmap->width, bitmap->height, bitmap->rows);
+    }
+  }
   glFinish();
 }
 
-// The child: one context, the loaders once, the time on standard output.
-int UploadChild() {
-  headless::Reset();
+double ProcessCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The child: one context, the uploads once, the time on standard output.
+int UploadChild(const char* pathName) {
   if (!offscreen::Open(800, 600)) return 1;
-  offscreen::SetClocks(0.0f, 0.0f, 0.0);
+  const Path path = std::strcmp(pathName, "glu") == 0 ? Path::Glu : Path::Chain;
   const auto start = std::chrono::steady_clock::now();
-  RunLoaders();
-  const auto ns =
-      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
-  std::printf("%lld\n", static_cast<long long>(ns.count()));
+  const double cpuStart = ProcessCpuSeconds();
+  UploadAll(path);
+  const double cpu = ProcessCpuSeconds() - cpuStart;
+  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+  std::printf("%.9f %.9f\n", wall.count(), cpu);
   return 0;
 }
 
-// Runs this program as an upload child; the loaders' time in seconds, or a negative
-// value on failure.
-double TimeFreshProcess() {
+struct Timing {
+  double wall = -1.0;  // seconds; negative when the child failed
+  double cpu = 0.0;    // CPU seconds of the child's threads, which load on the machine barely moves
+};
+
+// Runs this program as an upload child and returns the uploads' time.
+Timing TimeFreshProcess(Path path) {
   int pipeEnds[2];
-  if (pipe(pipeEnds) != 0) return -1.0;
+  if (pipe(pipeEnds) != 0) return {};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-  char self[] = "/proc/self/exe";
-  char flag[32];
-  std::snprintf(flag, sizeof flag, "%s", kChildFlag);
-  char* argv[] = {self, flag, nullptr};
+  std::string self = "/proc/self/exe";
+  std::string flag = kChildFlag;
+  std::string pathName = path == Path::Glu ? "glu" : "chain";
+  char* argv[] = {self.data(), flag.data(), pathName.data(), nullptr};
   pid_t child = 0;
-  const int spawned = posix_spawn(&child, self, &actions, nullptr, argv, environ);
+  const int spawned = posix_spawn(&child, self.c_str(), &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
   close(pipeEnds[1]);
   std::string out;
@@ -75,60 +108,122 @@ double TimeFreshProcess() {
   ssize_t got = 0;
   while (spawned == 0 && (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0) out.append(buffer, got);
   close(pipeEnds[0]);
-  if (spawned != 0) return -1.0;
+  if (spawned != 0) return {};
   int status = 0;
   waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || out.empty()) return -1.0;
-  return std::strtod(out.c_str(), nullptr) * 1e-9;
+  Timing timing;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+      std::sscanf(out.c_str(), "%lf %lf", &timing.wall, &timing.cpu) != 2) {
+    return {};
+  }
+  return timing;
 }
 
 void BM_StartShowUploads_FreshProcess(benchmark::State& state) {
+  const Path path = state.range(0) == 0 ? Path::Glu : Path::Chain;
+  state.SetLabel(path == Path::Glu ? "gluBuild2DMipmaps" : "mipmap chain");
+  double cpu = 0.0;
   for (auto _ : state) {
-    const double seconds = TimeFreshProcess();
-    if (seconds < 0.0) {
+    const Timing timing = TimeFreshProcess(path);
+    if (timing.wall < 0.0) {
       state.SkipWithError("the upload child failed");
       break;
     }
-    state.SetIterationTime(seconds);
+    state.SetIterationTime(timing.wall);
+    cpu += timing.cpu;
+  }
+  state.counters["cpu_ms"] = cpu / static_cast<double>(state.iterations()) * 1e3;
+}
+BENCHMARK(BM_StartShowUploads_FreshProcess)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(8)
+    ->Unit(benchmark::kMillisecond);
+
+// Both paths in every iteration, so load on the machine weighs on both alike; the
+// ratios are GLU's time over the chain's, by the wall clock and in CPU time.
+void BM_StartShowUploads_SideBySide(benchmark::State& state) {
+  Timing glu{0.0, 0.0};
+  Timing chain{0.0, 0.0};
+  for (auto _ : state) {
+    const Timing g = TimeFreshProcess(Path::Glu);
+    const Timing c = TimeFreshProcess(Path::Chain);
+    if (g.wall < 0.0 || c.wall < 0.0) {
+      state.SkipWithError("an upload child failed");
+      break;
+    }
+    glu.wall += g.wall;
+    glu.cpu += g.cpu;
+    chain.wall += c.wall;
+    chain.cpu += c.cpu;
+    state.SetIterationTime(c.wall);
+  }
+  if (chain.wall > 0.0 && chain.cpu > 0.0) {
+    const double n = static_cast<double>(state.iterations());
+    state.counters["glu_ms"] = glu.wall / n * 1e3;
+    state.counters["chain_ms"] = chain.wall / n * 1e3;
+    state.counters["glu_cpu_ms"] = glu.cpu / n * 1e3;
+    state.counters["chain_cpu_ms"] = chain.cpu / n * 1e3;
+    state.counters["glu_over_chain"] = glu.wall / chain.wall;
+    state.counters["glu_over_chain_cpu"] = glu.cpu / chain.cpu;
   }
 }
-BENCHMARK(BM_StartShowUploads_FreshProcess)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartShowUploads_SideBySide)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
-void BM_StartShowUploads_WarmProcess(benchmark::State& state) {
+// The scene loaders as StartShow runs them, in one process, each time in a new context.
+void BM_StartShowLoaders_WarmProcess(benchmark::State& state) {
   headless::Reset();
   for (auto _ : state) {
     state.PauseTiming();
     offscreen::Open(800, 600);
     state.ResumeTiming();
-    RunLoaders();
+    LoadIntroScene();
+    LoadPictureScene();
+    LoadSlideshowScene();
+    LoadTunnelScene();
+    LoadCubeScene();
+    glFinish();
     state.PauseTiming();
     ReleaseIntroScene();
     offscreen::Close();
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_StartShowUploads_WarmProcess)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartShowLoaders_WarmProcess)->Iterations(8)->Unit(benchmark::kMillisecond);
 
-// One bitmap at a time: 201 (800 x 600 to 1024 x 512), 203 (640 x 480 to 512 x 512),
-// 121 (512 x 512, no rescale), 180 (365 x 343 to 256 x 256), 122 (1 x 1).
-void BM_LoadBitmapTexture(benchmark::State& state) {
+// One bitmap at a time, both paths, in one warm process: 201 (800 x 600 to
+// 1024 x 512), 203 (640 x 480 to 512 x 512), 180 (365 x 343 to 256 x 256), 121
+// (512 x 512, no rescale). Arguments: bitmap, path (0 GLU, 1 chain).
+void BM_BuildMipmaps(benchmark::State& state) {
   const auto id = static_cast<uint16_t>(state.range(0));
+  const Path path = state.range(1) == 0 ? Path::Glu : Path::Chain;
+  state.SetLabel(path == Path::Glu ? "gluBuild2DMipmaps" : "mipmap chain");
+  const auto bitmap = ParseBitmapFile(FindBitmapResource(id));
   offscreen::Open(64, 64);
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   for (auto _ : state) {
-    const GLuint texture = LoadBitmapTexture(id);
+    if (path == Path::Glu) {
+      gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA8, bitmap->width, bitmap->height, GL_BGR_EXT,
+                        GL_UNSIGNED_BYTE, bitmap->rows.data());
+    } else {
+      BuildMipmapChainBgr(bitmap->width, bitmap->height, bitmap->rows);
+    }
     glFinish();
-    state.PauseTiming();
-    glDeleteTextures(1, &texture);
-    state.ResumeTiming();
   }
   offscreen::Close();
 }
-BENCHMARK(BM_LoadBitmapTexture)->Arg(201)->Arg(203)->Arg(121)->Arg(180)->Arg(122)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildMipmaps)
+    ->ArgsProduct({{201, 203, 180, 121}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], kChildFlag) == 0) return UploadChild();
+  if (argc > 2 && std::strcmp(argv[1], kChildFlag) == 0) return UploadChild(argv[2]);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
