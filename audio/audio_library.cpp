@@ -354,14 +354,16 @@ bool GetSpectrum(uint32_t handle, Spectrum& magnitudes) {
   if (stream->decodeOnly) {
     const int64_t first = stream->position - kFftSize;
     EnsureDecoded(*stream, first, stream->position);
-    Transform(*stream, first, [&](int64_t i) { return DecodedInRing(*stream, i); }, magnitudes);
+    Transform(
+        *stream, first, [&](int64_t i) { return DecodedInRing(*stream, i); }, magnitudes);
   } else {
     // What was heard stays in the ring: the decoder keeps kHistory samples behind the
     // play head, far more than the device's buffer and the window together.
     const int64_t heard = HeardPosition(*stream);
     const int64_t decoded = stream->decodedEnd.load(std::memory_order_acquire);
-    Transform(*stream, heard - kFftSize,
-              [&](int64_t i) { return i >= 0 && i < heard && i < decoded; }, magnitudes);
+    Transform(
+        *stream, heard - kFftSize, [&](int64_t i) { return i >= 0 && i < heard && i < decoded; },
+        magnitudes);
   }
   return true;
 }
@@ -393,8 +395,8 @@ bool SetStreamSeconds(uint32_t handle, double seconds) {
   Stream* stream = Find(handle);
   if (stream == nullptr || !stream->decodeOnly) return false;
   const double sample = std::isfinite(seconds) ? std::round(seconds * stream->rate) : 0.0;
-  stream->position = static_cast<int64_t>(
-      std::clamp(sample, 0.0, static_cast<double>(stream->Length())));
+  stream->position =
+      static_cast<int64_t>(std::clamp(sample, 0.0, static_cast<double>(stream->Length())));
   return true;
 }
 

@@ -23,7 +23,7 @@ constexpr int kDeviceFrames = 1024;
 SDL_AudioDeviceID device = 0;
 int deviceRate = 0;
 bool paused = true;
-uint64_t pausedAt = 0;     // performance counter when the device was paused
+uint64_t pausedAt = 0;  // performance counter when the device was paused
 // The streams being played; changed by the program thread only under the device lock.
 std::array<Stream*, kMaxStreams> mix{};
 std::array<char, 160> errorText{};

@@ -56,11 +56,11 @@ struct Stream {
   bool quit = false;
   std::atomic<bool> quitRequested{false};  // quit, readable without the mutex mid-refill
   bool played = false;
-  std::atomic<int64_t> playHead{0};  // callback: next track sample to read
-  uint32_t playFraction = 0;         // callback: position between samples, 32.32
-  uint64_t step = uint64_t{1} << 32; // track samples per device frame, 32.32
+  std::atomic<int64_t> playHead{0};   // callback: next track sample to read
+  uint32_t playFraction = 0;          // callback: position between samples, 32.32
+  uint64_t step = uint64_t{1} << 32;  // track samples per device frame, 32.32
   PlaySnapshot snapshot;
-  int64_t lastPosition = 0;          // program thread: position last reported
+  int64_t lastPosition = 0;  // program thread: position last reported
 
   // Decode-only.
   int64_t position = 0;

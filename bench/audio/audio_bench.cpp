@@ -134,7 +134,8 @@ void BM_PlaybackCpuShare(benchmark::State& state) {
     const double cpuBefore = ProcessCpuSeconds();
     const auto wallBefore = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(4));
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
     share = (ProcessCpuSeconds() - cpuBefore) / wall;
   }
   state.counters["cpu_percent"] = share * 100.0;

@@ -1,6 +1,8 @@
 // music_test.cpp -- the show's side of the music: a music file that cannot be played
 // ends the show through the quit message with one line on standard error; a present
 // one plays and moves musicSeconds; stopping is safe either way.
+#include "audio/music.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,7 +14,6 @@
 #include "app/headless/headless.h"
 #include "app/platform.h"
 #include "audio/audio_library.h"
-#include "audio/music.h"
 #include "tests/audio/ogg_fixture.h"
 
 namespace {
@@ -25,8 +26,8 @@ class Music : public testing::Test {
   void SetUp() override {
     headless::Reset();
     previous = std::filesystem::current_path();
-    folder = fixture::TempDir() + "/" +
-             testing::UnitTest::GetInstance()->current_test_info()->name();
+    folder =
+        fixture::TempDir() + "/" + testing::UnitTest::GetInstance()->current_test_info()->name();
     std::filesystem::create_directories(folder);
     std::filesystem::current_path(folder);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -48,8 +49,8 @@ class Music : public testing::Test {
 
   static void WriteMusic(double seconds) {
     std::filesystem::create_directories("datas");
-    ASSERT_TRUE(fixture::WriteOggVorbis(kMusicFile, {fixture::Cosine(110.0, 0.5, seconds, 44100)},
-                                        44100));
+    ASSERT_TRUE(
+        fixture::WriteOggVorbis(kMusicFile, {fixture::Cosine(110.0, 0.5, seconds, 44100)}, 44100));
   }
 
   std::filesystem::path previous;

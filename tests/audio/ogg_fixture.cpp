@@ -1,9 +1,8 @@
 // ogg_fixture.cpp -- writes the audio tests' fixture files.
 #include "tests/audio/ogg_fixture.h"
 
-#include <vorbis/vorbisenc.h>
-
 #include <unistd.h>
+#include <vorbis/vorbisenc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -154,7 +153,8 @@ bool WriteWav(const std::string& path, const std::vector<float>& samples, int ra
   out << "data";
   put32(dataBytes);
   for (float s : samples) {
-    put16(static_cast<uint16_t>(static_cast<int16_t>(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767))));
+    put16(static_cast<uint16_t>(
+        static_cast<int16_t>(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767))));
   }
   return WriteBytes(path, out.str());
 }

@@ -63,7 +63,8 @@ TEST_F(OpenWithOutput, FilesThatCannotBePlayedGiveZero) {
        }},
       {"first page only",
        [] {
-         fixture::WriteBytes(Dir() + "/first-page.ogg", fixture::ReadBytes(GoodFile()).substr(0, 58));
+         fixture::WriteBytes(Dir() + "/first-page.ogg",
+                             fixture::ReadBytes(GoodFile()).substr(0, 58));
          return Dir() + "/first-page.ogg";
        }},
       {"WAV named .ogg",

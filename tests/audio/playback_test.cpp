@@ -25,7 +25,7 @@ struct Played {
   std::vector<float> left, right;  // what the device was given
   std::vector<int64_t> positions;  // StreamPosition, polled during playback
   int64_t lengthBytes = 0;
-  std::vector<float> decoded;      // the same file through the decode-only path
+  std::vector<float> decoded;  // the same file through the decode-only path
 };
 
 // Plays the file to its end plus a little through the disk driver.
@@ -110,10 +110,11 @@ TEST(Playback, PositionNeverGoesBackAndRestsAtTheLength) {
   }
   // Smoothed between callbacks: the device takes 1024 frames per callback, so a
   // position that only moved with the callbacks would be a multiple of 1024 samples.
-  const auto between = std::count_if(played.positions.begin(), played.positions.end(), [&](int64_t p) {
-    const int64_t sample = p / audio::kBytesPerSample;
-    return p > 0 && p < played.lengthBytes && sample % 1024 != 0;
-  });
+  const auto between =
+      std::count_if(played.positions.begin(), played.positions.end(), [&](int64_t p) {
+        const int64_t sample = p / audio::kBytesPerSample;
+        return p > 0 && p < played.lengthBytes && sample % 1024 != 0;
+      });
   EXPECT_GT(between, 20);
   EXPECT_EQ(played.positions.back(), played.lengthBytes);
   // Once at the end, it stays there, also after the device was stopped.

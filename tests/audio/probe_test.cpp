@@ -27,7 +27,7 @@ TEST(SpectrumBin, MapsFrequenciesOntoBinsOneTo511) {
       {1000.0f, 24},
       {22006.0f, 511},  // just below 511 x 44100 / 1024 = 22 007.8 Hz
       {22008.0f, -1},   // outside the spectrum
-      {-20.0f, 0},  // truncated toward zero, as the probe always did
+      {-20.0f, 0},      // truncated toward zero, as the probe always did
       {-100.0f, -1},
       {std::numeric_limits<float>::quiet_NaN(), -1},
       {std::numeric_limits<float>::infinity(), -1},
@@ -51,9 +51,9 @@ class ProbeOnTrack : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     path = fixture::TempDir() + "/probe.ogg";
-    const auto track = fixture::Join({fixture::Cosine(kBinWidth, 1.0, 1.0, kRate),
-                                      fixture::Silence(1.0, kRate),
-                                      fixture::Cosine(16 * kBinWidth, 0.5, 1.0, kRate)});
+    const auto track =
+        fixture::Join({fixture::Cosine(kBinWidth, 1.0, 1.0, kRate), fixture::Silence(1.0, kRate),
+                       fixture::Cosine(16 * kBinWidth, 0.5, 1.0, kRate)});
     ASSERT_TRUE(fixture::WriteOggVorbis(path, {track}, kRate, 0.6f));
   }
   void SetUp() override {

@@ -101,7 +101,8 @@ struct PingPongDelay {
   float feedback, lowpassState[2] = {0.0f, 0.0f};
 
   PingPongDelay(int samples, float feedback_)
-      : left(static_cast<size_t>(samples)), right(static_cast<size_t>(samples)),
+      : left(static_cast<size_t>(samples)),
+        right(static_cast<size_t>(samples)),
         feedback(feedback_) {}
   void Process(float input, float& outLeft, float& outRight) {
     const float delayedLeft = left[index];

@@ -28,7 +28,7 @@ enum Voice : uint32_t {
   Hats = 1 << 3,
   OpenHat = 1 << 4,
   Clap = 1 << 5,
-  Roll = 1 << 6,     // snare roll building into the next part
+  Roll = 1 << 6,  // snare roll building into the next part
   Pad = 1 << 7,
   Arp = 1 << 8,
   Lead = 1 << 9,
@@ -85,9 +85,11 @@ const Part& PartOf(int bar) {
 // ---- Harmony and melody ---------------------------------------------------
 
 // A minor: Am, F, C, G.
-constexpr std::array<std::array<int, 3>, 4> kPadChords{{{57, 60, 64}, {57, 60, 65}, {55, 60, 64}, {55, 59, 62}}};
+constexpr std::array<std::array<int, 3>, 4> kPadChords{
+    {{57, 60, 64}, {57, 60, 65}, {55, 60, 64}, {55, 59, 62}}};
 constexpr std::array<int, 4> kBassRoots{45, 41, 48, 43};  // A2 F2 C3 G2: above the probe's band
-constexpr std::array<std::array<int, 4>, 4> kArpTones{{{69, 72, 76, 81}, {65, 69, 72, 77}, {67, 72, 76, 79}, {67, 71, 74, 79}}};
+constexpr std::array<std::array<int, 4>, 4> kArpTones{
+    {{69, 72, 76, 81}, {65, 69, 72, 77}, {67, 72, 76, 79}, {67, 71, 74, 79}}};
 constexpr std::array<int, 8> kArpOrder{0, 1, 2, 3, 2, 3, 1, 2};
 
 struct Note {
@@ -140,7 +142,8 @@ struct MonoBus {
   std::vector<float> samples;
   explicit MonoBus(size_t length) : samples(length) {}
   void Add(int64_t index, float value) {
-    if (index >= 0 && index < static_cast<int64_t>(samples.size())) samples[static_cast<size_t>(index)] += value;
+    if (index >= 0 && index < static_cast<int64_t>(samples.size()))
+      samples[static_cast<size_t>(index)] += value;
   }
 };
 
@@ -176,7 +179,8 @@ void RenderKick(Buses& buses, int64_t start, float velocity, uint32_t seed) {
     const double frequency = 46.0 + 114.0 * std::exp(-t / 0.025);
     phase += frequency / kRate;
     const float body = std::sin(kTwoPi * static_cast<float>(phase - std::floor(phase)));
-    const float gate = t < 0.12f ? 1.0f : 0.5f + 0.5f * std::cos(std::numbers::pi_v<float> * (t - 0.12f) / 0.14f);
+    const float gate =
+        t < 0.12f ? 1.0f : 0.5f + 0.5f * std::cos(std::numbers::pi_v<float> * (t - 0.12f) / 0.14f);
     const float amplitude = std::min(1.0f, t / 0.002f) * std::exp(-t / 0.3f) * gate;
     const float click = t < 0.004f ? noise.Next() * (1.0f - t / 0.004f) * 0.2f : 0.0f;
     const float shaped = std::tanh(kDrive * (body * amplitude + click)) / std::tanh(kDrive);
@@ -224,7 +228,8 @@ void RenderClap(Buses& buses, int64_t start, float velocity, uint32_t seed) {
     filter.Process(noise.Next());
     float envelope = t >= 0.033f ? std::exp(-(t - 0.033f) / 0.11f) : 0.0f;
     for (float burst : {0.0f, 0.011f, 0.022f}) {
-      if (t >= burst && t < burst + 0.011f) envelope = std::max(envelope, std::exp(-(t - burst) / 0.004f));
+      if (t >= burst && t < burst + 0.011f)
+        envelope = std::max(envelope, std::exp(-(t - burst) / 0.004f));
     }
     const float body = std::sin(kTwoPi * 190.0f * t) * std::exp(-t / 0.045f) * 0.35f;
     const float value =
@@ -286,7 +291,8 @@ float Brightness(int64_t sample) {
   const Part& part = PartOf(bar);
   const float progress = static_cast<float>(sample - part.firstBar * kBar) /
                          static_cast<float>((part.endBar - part.firstBar) * kBar);
-  return part.brightnessFrom * std::pow(part.brightnessTo / part.brightnessFrom, std::clamp(progress, 0.0f, 1.0f));
+  return part.brightnessFrom *
+         std::pow(part.brightnessTo / part.brightnessFrom, std::clamp(progress, 0.0f, 1.0f));
 }
 
 // A supersaw pad note: five detuned saws spread across the stereo field.
@@ -357,7 +363,8 @@ void RenderLeadNote(Buses& buses, int64_t start, int64_t held, int pitch, float 
     const float t = Seconds(i);
     if (i % 16 == 0 && t > 0.15f) {
       // A delayed vibrato that fades in over 0.2 s.
-      const float vibrato = 0.18f * std::sin(kTwoPi * 5.5f * (t - 0.15f)) * std::min(1.0f, (t - 0.15f) / 0.2f);
+      const float vibrato =
+          0.18f * std::sin(kTwoPi * 5.5f * (t - 0.15f)) * std::min(1.0f, (t - 0.15f) / 0.2f);
       frequency = MidiToHertz(static_cast<float>(pitch) + vibrato);
     }
     filter.Process(0.4f * a.Next(frequency * 1.005f) + 0.4f * b.Next(frequency * 0.995f) +
@@ -402,7 +409,8 @@ void RenderBar(Buses& buses, int bar) {
   }
   if (v & SoftLead) {
     for (const Note& note : kSoftPhrase[phraseBar]) {
-      RenderLeadNote(buses, barStart + note.step * kSixteenth, note.length * kSixteenth, note.pitch, 0.1f);
+      RenderLeadNote(buses, barStart + note.step * kSixteenth, note.length * kSixteenth, note.pitch,
+                     0.1f);
     }
   }
 
@@ -426,8 +434,8 @@ void RenderBar(Buses& buses, int bar) {
     }
     if ((v & Clap) && (step == 4 || step == 12)) RenderClap(buses, at, 1.0f, stepSeed + 5);
     if (v & Roll) {
-      const float progress =
-          static_cast<float>((bar - part.firstBar) * 16 + step) / static_cast<float>((part.endBar - part.firstBar) * 16);
+      const float progress = static_cast<float>((bar - part.firstBar) * 16 + step) /
+                             static_cast<float>((part.endBar - part.firstBar) * 16);
       const bool sparse = progress < 0.5f && part.endBar - part.firstBar > 1;
       if (!sparse || step % 2 == 0) RenderSnare(buses, at, 0.25f + 0.75f * progress, stepSeed + 7);
     }
@@ -488,7 +496,8 @@ void Limit(StereoMix& mix, float ceiling) {
   for (size_t i = 0; i < length; ++i) {
     sum += reduced[i];
     if (i >= window) sum -= reduced[i - window];
-    const float gain = std::min(1.0f, static_cast<float>(sum / static_cast<double>(std::min(i + 1, window))));
+    const float gain =
+        std::min(1.0f, static_cast<float>(sum / static_cast<double>(std::min(i + 1, window))));
     mix.left[i] *= gain;
     mix.right[i] *= gain;
     mix.deepestReduction = std::min(mix.deepestReduction, gain);
@@ -539,7 +548,8 @@ StereoMix RenderPiece(float ceilingDecibels) {
   // A clean ending: the last second and a half fades out to exact silence.
   const size_t fade = static_cast<size_t>(1.5 * kRate);
   for (size_t i = 0; i < fade; ++i) {
-    const float gain = 0.5f + 0.5f * std::cos(std::numbers::pi_v<float> * static_cast<float>(i) / fade);
+    const float gain =
+        0.5f + 0.5f * std::cos(std::numbers::pi_v<float> * static_cast<float>(i) / fade);
     mix.left[length - fade + i] *= gain;
     mix.right[length - fade + i] *= gain;
   }

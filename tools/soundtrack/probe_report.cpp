@@ -25,9 +25,9 @@ struct Scene {
 
 // The show's scene changes (the intro's text gate included) by music time.
 constexpr std::array kScenes{
-    Scene{"intro", 0.0, 13.73},       Scene{"intro text", 13.73, 27.45},
+    Scene{"intro", 0.0, 13.73},          Scene{"intro text", 13.73, 27.45},
     Scene{"cube lattice", 27.45, 41.16}, Scene{"pictures", 41.16, 58.59},
-    Scene{"slideshow", 58.59, 123.45},  Scene{"tunnel", 123.45, 1e9},
+    Scene{"slideshow", 58.59, 123.45},   Scene{"tunnel", 123.45, 1e9},
 };
 
 constexpr double kFrame = 1.0 / 60.0;
@@ -51,9 +51,10 @@ int main(int argc, char** argv) {
   const int rate = audio::StreamSampleRate(stream);
   std::vector<float> samples(static_cast<size_t>(audio::StreamLengthSamples(stream)));
   audio::ReadDecodedSamples(stream, 0, samples.data(), static_cast<int64_t>(samples.size()));
-  std::printf("%s: %.2f s at %d Hz, decoded to mono as the show plays it\n\n", argv[1], length, rate);
-  std::printf("%-13s %8s %8s %7s %9s %9s %10s\n", "scene", "from s", "to s", "frames", "fired", "peak dB",
-              "RMS dB");
+  std::printf("%s: %.2f s at %d Hz, decoded to mono as the show plays it\n\n", argv[1], length,
+              rate);
+  std::printf("%-13s %8s %8s %7s %9s %9s %10s\n", "scene", "from s", "to s", "frames", "fired",
+              "peak dB", "RMS dB");
 
   float overallPeak = 0.0f;
   for (const Scene& scene : kScenes) {
@@ -74,8 +75,8 @@ int main(int argc, char** argv) {
     }
     overallPeak = std::max(overallPeak, peak);
     const double rms = last > first ? std::sqrt(energy / static_cast<double>(last - first)) : 0.0;
-    std::printf("%-13s %8.2f %8.2f %7d %9d %9.2f %10.2f\n", scene.name, scene.from, to, frames, fired,
-                Decibels(peak), Decibels(rms));
+    std::printf("%-13s %8.2f %8.2f %7d %9d %9.2f %10.2f\n", scene.name, scene.from, to, frames,
+                fired, Decibels(peak), Decibels(rms));
   }
 
   // The cube scene jolts on the probe: which kicks (every beat at 140 BPM whose hit
@@ -102,10 +103,12 @@ int main(int argc, char** argv) {
     }
     kicksFired += fired;
   }
-  std::printf("\ncube lattice: %d of %d kicks fire the probe; %d frames fire more than 0.3 s after a kick\n",
-              kicksFired, kicks, strayFrames);
-  std::printf("bin 1 level: up to %.3f on kicks, up to %.3f between them (threshold 0.225)\n", strongest,
-              strongestStray);
+  std::printf(
+      "\ncube lattice: %d of %d kicks fire the probe; %d frames fire more than 0.3 s after a "
+      "kick\n",
+      kicksFired, kicks, strayFrames);
+  std::printf("bin 1 level: up to %.3f on kicks, up to %.3f between them (threshold 0.225)\n",
+              strongest, strongestStray);
   std::printf("peak of the mono decode: %.2f dBFS\n", Decibels(overallPeak));
   audio::FreeStream(stream);
   return 0;
