@@ -38,7 +38,7 @@ void DrawTerrain(Image& image, const TerrainLook& look) {
   for (int col = 0; col < image.width; ++col) {
     const float dirX = (float(col) + 0.5f - 0.5f * float(image.width)) / focal;
     float lowest = float(image.height);  // rows below this are already drawn
-    for (float z = 2.0f; z < 3000.0f && lowest > 0.0f; z += 0.02f + z * 0.004f) {
+    for (float z = 2.0f; z < 2000.0f && lowest > 0.0f; z += 0.01f + z * 0.0025f) {
       const float x = dirX * z;
       float h = Height(look, x, z);
       const bool wet = h < look.waterLevel;
@@ -48,8 +48,7 @@ void DrawTerrain(Image& image, const TerrainLook& look) {
       Rgb color;
       if (!wet) {
         const float e = 0.6f;
-        const Vec3 normal = Normalize({Height(look, x - e, z) - Height(look, x + e, z), 2.0f * e,
-                                       Height(look, x, z - e) - Height(look, x, z + e)});
+        const Vec3 normal = Normalize({h - Height(look, x + e, z), e, h - Height(look, x, z + e)});
         const float lit = std::fmax(0.0f, Dot(normal, look.sun));
         const float snow = Smoothstep(look.snowLine - 0.08f, look.snowLine + 0.08f, h / look.height) *
                            Smoothstep(0.55f, 0.85f, normal.y);
