@@ -83,7 +83,7 @@ void PaintHarbourNight198(Image& image) {
       for (int px = std::max(0, int(x)); px < std::min(image.width, int(x + bw)); ++px) {
         const float across = std::fabs((float(px) + 0.5f - x) / bw * 2.0f - 1.0f);
         const float roof = wall - gable * (1.0f - across);
-        dark.At(px, py) = Clamp01(float(py) + 1.0f - roof);
+        dark.At(px, py) = std::fmax(dark.At(px, py), Clamp01(float(py) + 1.0f - roof));
         const int wx = (px - int(x)) / 14, wy = (py - int(wall)) / 16;
         const bool window = py > wall + 8.0f && (px - int(x)) % 14 > 6 && (py - int(wall)) % 16 > 8 && across < 0.85f;
         if (window && HashUnit(wx + b * 40, wy, 1983u) < (hall ? 0.7f : 0.25f)) lit.At(px, py) = 1.0f;
@@ -99,6 +99,7 @@ void PaintHarbourNight198(Image& image) {
     if (hall) {
       Mask sign(image.width, image.height);
       DrawText(sign, {Face::CondensedBold, 34.0f, 1.0f, 3.0f}, "KORVALE", x + 0.5f * bw, wall + 2.0f, 0.5f);
+      // The silhouettes so far go down first, so that the neon's glow lies over its own wall.
       OverMask(image, dark, Hex(0x07060e));
       dark = Mask(image.width, image.height);
       AddMask(image, Blur(sign, 10), Hex(0xff2a8a), 2.2f);
