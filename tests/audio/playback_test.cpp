@@ -24,6 +24,7 @@ using namespace std::chrono_literals;
 struct Played {
   std::vector<float> left, right;  // what the device was given
   std::vector<int64_t> positions;  // StreamPosition, polled during playback
+  std::vector<float> lowBin;       // spectrum bin 1 at each poll
   int64_t lengthBytes = 0;
   std::vector<float> decoded;  // the same file through the decode-only path
 };
@@ -39,6 +40,8 @@ Played PlayToDisk(const std::string& path, const std::string& name) {
   EXPECT_NE(stream, 0u) << audio::LastError();
   played.lengthBytes = audio::StreamLengthSamples(stream) * audio::kBytesPerSample;
   played.positions.reserve(4000);
+  played.lowBin.reserve(4000);
+  audio::Spectrum spectrum{};
 
   audio::StartOutput();
   audio::PlayStream(stream);
@@ -47,12 +50,16 @@ Played PlayToDisk(const std::string& path, const std::string& name) {
   while (std::chrono::steady_clock::now() < deadline) {
     const int64_t position = audio::StreamPosition(stream);
     played.positions.push_back(position);
+    audio::GetSpectrum(stream, spectrum);
+    played.lowBin.push_back(spectrum[1]);
     if (position == played.lengthBytes && !endSeen) endSeen = std::chrono::steady_clock::now();
     if (endSeen && std::chrono::steady_clock::now() > *endSeen + 300ms) break;
     std::this_thread::sleep_for(2ms);
   }
   audio::StopOutput();
   played.positions.push_back(audio::StreamPosition(stream));
+  audio::GetSpectrum(stream, spectrum);
+  played.lowBin.push_back(spectrum[1]);
   audio::FreeAudio();
 
   const std::string bytes = fixture::ReadBytes(output);
@@ -99,9 +106,11 @@ TEST(Playback, TrackIsHeardOnceFromItsFirstSample) {
   }
 }
 
+// A full-scale tone on the probe's bin 1 (44100 / 1024 Hz) for one second.
 TEST(Playback, PositionNeverGoesBackAndRestsAtTheLength) {
   const std::string path = fixture::TempDir() + "/position.ogg";
-  ASSERT_TRUE(fixture::WriteOggVorbis(path, {fixture::Cosine(220.0, 0.5, 1.0, 44100)}, 44100));
+  ASSERT_TRUE(
+      fixture::WriteOggVorbis(path, {fixture::Cosine(44100.0 / 1024, 1.0, 1.0, 44100)}, 44100));
   const Played played = PlayToDisk(path, "position");
   ASSERT_FALSE(played.positions.empty());
   EXPECT_LT(played.positions.front(), 44100 / 10 * audio::kBytesPerSample);
@@ -122,6 +131,16 @@ TEST(Playback, PositionNeverGoesBackAndRestsAtTheLength) {
       std::find(played.positions.begin(), played.positions.end(), played.lengthBytes);
   EXPECT_TRUE(std::all_of(firstAtEnd, played.positions.end(),
                           [&](int64_t p) { return p == played.lengthBytes; }));
+
+  // The spectrum is of the last 1024 samples heard: the tone while it plays, and
+  // after the end still the track's last samples, which the tone fills.
+  for (size_t i = 0; i < played.positions.size(); ++i) {
+    const double seconds = played.positions[i] / (4.0 * 44100);
+    if (seconds > 0.1 && seconds < 0.9) {
+      ASSERT_NEAR(played.lowBin[i], 0.5f, 0.03f) << "at " << seconds << " s";
+    }
+  }
+  EXPECT_NEAR(played.lowBin.back(), 0.5f, 0.05f);
 }
 
 // A 22050 Hz track lasts as long on a 44100 Hz device: twice the frames, same pitch.
