@@ -447,19 +447,11 @@ void RenderBar(Buses& buses, int bar) {
 }
 
 // The music bus dips under each kick and swells back, which leaves the kick's low
-// band to itself and gives the groove its pump.
-std::vector<float> DuckingCurve(const std::vector<int64_t>& onsets, size_t length) {
-  std::vector<float> gain(length, 1.0f);
-  for (int64_t onset : onsets) {
-    const int64_t span = std::min<int64_t>(kBeat, static_cast<int64_t>(length) - onset);
-    for (int64_t i = 0; i < span; ++i) {
-      const float t = Seconds(i);
-      const float depth = 0.6f * (t < 0.004f ? t / 0.004f : std::exp(-(t - 0.004f) / 0.11f));
-      float& g = gain[static_cast<size_t>(onset + i)];
-      g = std::min(g, 1.0f - depth);
-    }
-  }
-  return gain;
+// band to itself and gives the groove its pump. The gain a given time after a kick.
+float Ducking(int64_t sinceKick) {
+  if (sinceKick < 0 || sinceKick >= kBeat) return 1.0f;
+  const float t = Seconds(sinceKick);
+  return 1.0f - 0.6f * (t < 0.004f ? t / 0.004f : std::exp(-(t - 0.004f) / 0.11f));
 }
 
 // A look-ahead peak limiter: the gain reaches each over's own reduction by the time
@@ -475,18 +467,19 @@ void Limit(StereoMix& mix, float ceiling) {
     const float peak = std::max(std::abs(mix.left[i]), std::abs(mix.right[i]));
     target[i] = peak > ceiling ? ceiling / peak : 1.0f;
   }
-  // Sliding minimum over [i, i + window] with a monotonic queue of indices.
+  // Sliding minimum over [i, i + window]: a queue of indices whose targets rise from
+  // front to back, kept in a ring since it never holds more than window + 1 of them.
   std::vector<float> reduced(length);
-  std::vector<size_t> queue(length + window + 1);
-  size_t head = 0, tail = 0;
-  size_t next = 0;
+  std::vector<size_t> queue(window + 2);
+  const auto at = [&](size_t position) -> size_t& { return queue[position % queue.size()]; };
+  size_t head = 0, tail = 0, next = 0;
   for (size_t i = 0; i < length; ++i) {
     for (; next < length && next <= i + window; ++next) {
-      while (tail > head && target[queue[tail - 1]] >= target[next]) --tail;
-      queue[tail++] = next;
+      while (tail > head && target[at(tail - 1)] >= target[next]) --tail;
+      at(tail++) = next;
     }
-    while (queue[head] < i) ++head;
-    reduced[i] = target[queue[head]];
+    while (at(head) < i) ++head;
+    reduced[i] = target[at(head)];
   }
   const float recovery = 1.0f - std::exp(-1.0f / (0.06f * kRate));
   for (size_t i = 1; i < length; ++i) {
@@ -527,22 +520,28 @@ StereoMix RenderPiece(float ceilingDecibels) {
   Buses buses(length);
   for (int bar = 0; bar < kBars; ++bar) RenderBar(buses, bar);
 
-  const std::vector<float> duck = DuckingCurve(buses.kickOnsets, length);
   // The faders against the kick, which is rendered at its final level.
   constexpr float kDrumsLevel = 1.6f;
   constexpr float kMusicLevel = 1.4f;
   PingPongDelay delay(static_cast<int>(3 * kSixteenth), 0.38f);
   Reverb reverb;
   StereoMix mix{std::move(buses.music.left), std::move(buses.music.right)};
+  size_t nextKick = 0;
+  int64_t lastKick = -kBeat;
   for (size_t i = 0; i < length; ++i) {
+    while (nextKick < buses.kickOnsets.size() &&
+           buses.kickOnsets[nextKick] <= static_cast<int64_t>(i)) {
+      lastKick = buses.kickOnsets[nextKick++];
+    }
+    const float duck = Ducking(static_cast<int64_t>(i) - lastKick);
     float delayLeft, delayRight, reverbLeft, reverbRight;
     delay.Process(buses.delaySend.samples[i], delayLeft, delayRight);
     reverb.Process(buses.reverbSend.samples[i], reverbLeft, reverbRight);
     const float musicLeft = mix.left[i] + 0.5f * delayLeft + 0.22f * reverbLeft;
     const float musicRight = mix.right[i] + 0.5f * delayRight + 0.22f * reverbRight;
     const float beat = buses.kick.samples[i];
-    mix.left[i] = beat + kDrumsLevel * buses.drums.left[i] + kMusicLevel * duck[i] * musicLeft;
-    mix.right[i] = beat + kDrumsLevel * buses.drums.right[i] + kMusicLevel * duck[i] * musicRight;
+    mix.left[i] = beat + kDrumsLevel * buses.drums.left[i] + kMusicLevel * duck * musicLeft;
+    mix.right[i] = beat + kDrumsLevel * buses.drums.right[i] + kMusicLevel * duck * musicRight;
   }
 
   // A clean ending: the last second and a half fades out to exact silence.
