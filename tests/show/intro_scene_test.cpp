@@ -37,6 +37,9 @@ class IntroScene : public ::testing::Test {
   void TearDown() override {
     ReleaseIntroScene();
     offscreen::Close();
+    // Later tests in this program start from the show's initial values too.
+    lookAtX = 20.0f;
+    textSlide = 1.0f;
   }
 
   void Draw(float music, float anim, double delta) {
