@@ -3,11 +3,12 @@
 // gluBuild2DMipmaps and with the chain built on the CPU (render/mipmap_chain.h).
 //
 // The FreshProcess benchmarks start this program anew for every measurement, so
-// each pays what the show pays once: the embedded bitmaps paged in, GLU and Mesa's
-// texture paths touched for the first time. The child times the uploads alone (not
-// the context creation) and prints the nanoseconds. Side by side runs both paths
-// in one iteration and reports GLU's time over the chain's as `glu_over_chain`.
-// Loaders runs the scene loaders themselves, warm, in one process.
+// each pays what the show pays once: the embedded bitmaps paged in, Mesa's texture
+// paths touched and its texture memory faulted in for the first time. The child
+// times the uploads alone (not the context creation) and prints wall and CPU
+// seconds: with GLU, with the chain, or through the scene loaders themselves.
+// SideBySide runs GLU and the chain in every iteration and reports GLU's time over
+// the chain's. The warm benchmarks repeat the work in one process.
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -41,10 +42,25 @@ constexpr std::array<uint16_t, 20> kStartShowOrder{101, 201, 121, 183, 198, 138,
                                                    106, 203, 206, 209, 210, 211, 212,
                                                    213, 131, 197, 180, 122, 182};
 
-enum class Path { Glu, Chain };
+enum class Path { Glu, Chain, Loaders };
 
-// LoadBitmapTexture's steps, with the mipmaps built one way or the other.
+constexpr const char* kPathNames[] = {"glu", "chain", "loaders"};
+constexpr const char* kPathLabels[] = {"gluBuild2DMipmaps", "mipmap chain",
+                                       "the scene loaders (LoadBitmapTexture)"};
+
+// LoadBitmapTexture's steps, with the mipmaps built one way or the other, or the
+// scene loaders themselves.
 void UploadAll(Path path) {
+  if (path == Path::Loaders) {
+    headless::Reset();
+    LoadIntroScene();
+    LoadPictureScene();
+    LoadSlideshowScene();
+    LoadTunnelScene();
+    LoadCubeScene();
+    glFinish();
+    return;
+  }
   for (const uint16_t id : kStartShowOrder) {
     const auto bitmap = ParseBitmapFile(FindBitmapResource(id));
     GLuint texture = 0;
@@ -72,7 +88,10 @@ double ProcessCpuSeconds() {
 // The child: one context, the uploads once, the time on standard output.
 int UploadChild(const char* pathName) {
   if (!offscreen::Open(800, 600)) return 1;
-  const Path path = std::strcmp(pathName, "glu") == 0 ? Path::Glu : Path::Chain;
+  Path path = Path::Chain;
+  for (const Path p : {Path::Glu, Path::Chain, Path::Loaders}) {
+    if (std::strcmp(pathName, kPathNames[static_cast<int>(p)]) == 0) path = p;
+  }
   const auto start = std::chrono::steady_clock::now();
   const double cpuStart = ProcessCpuSeconds();
   UploadAll(path);
@@ -97,7 +116,7 @@ Timing TimeFreshProcess(Path path) {
   posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
   std::string self = "/proc/self/exe";
   std::string flag = kChildFlag;
-  std::string pathName = path == Path::Glu ? "glu" : "chain";
+  std::string pathName = kPathNames[static_cast<int>(path)];
   char* argv[] = {self.data(), flag.data(), pathName.data(), nullptr};
   pid_t child = 0;
   const int spawned = posix_spawn(&child, self.c_str(), &actions, nullptr, argv, environ);
@@ -120,8 +139,8 @@ Timing TimeFreshProcess(Path path) {
 }
 
 void BM_StartShowUploads_FreshProcess(benchmark::State& state) {
-  const Path path = state.range(0) == 0 ? Path::Glu : Path::Chain;
-  state.SetLabel(path == Path::Glu ? "gluBuild2DMipmaps" : "mipmap chain");
+  const auto path = static_cast<Path>(state.range(0));
+  state.SetLabel(kPathLabels[state.range(0)]);
   double cpu = 0.0;
   for (auto _ : state) {
     const Timing timing = TimeFreshProcess(path);
@@ -137,6 +156,7 @@ void BM_StartShowUploads_FreshProcess(benchmark::State& state) {
 BENCHMARK(BM_StartShowUploads_FreshProcess)
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->UseManualTime()
     ->Iterations(8)
     ->Unit(benchmark::kMillisecond);
