@@ -22,7 +22,7 @@ GLuint LoadBitmapTextureFromFile(std::span<const uint8_t> file);
 struct BitmapPixels {
   int32_t width = 0;
   int32_t height = 0;
-  std::span<const uint8_t> rows;  // exactly height x RowBytes(width) bytes
+  std::span<const uint8_t> rows;  // exactly height x BitmapRowBytes(width) bytes
 };
 
 // Bytes of one stored 24-bit row of this width, padding included.
