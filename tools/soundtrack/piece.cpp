@@ -1,7 +1,7 @@
 // piece.cpp -- the soundtrack's score and instruments. The arrangement is one table of
 // parts (bar ranges with the instruments that play in them); each instrument renders
-// its notes into a bus; the buses are ducked under the kick, sent through a delay and
-// a reverb, summed and normalised.
+// its notes into a bus; the music is ducked under the kick and sent through a delay
+// and a reverb; the sum is set to the kick's level and peak-limited.
 //
 // The scene changes of the show fall on bars: 8 (13.7 s, the invitation text rises),
 // 16 (27.4 s, the cube lattice), 24 (41.1 s, the pictures), 34 (58.3 s, just before
@@ -53,7 +53,7 @@ constexpr std::array kParts{
     // Intro: the title tumbles; pads open up, the arpeggio and hats creep in.
     Part{0, 4, Pad, 500.0f, 1200.0f, 0.0f, true},
     Part{4, 6, Pad | Arp | Hats, 1200.0f, 1800.0f, 0.35f, true},
-    Part{6, 8, Pad | Arp | Hats | Riser, 1500.0f, 2400.0f, 0.5f, true},
+    Part{6, 8, Pad | Arp | Hats | Riser, 1800.0f, 2400.0f, 0.5f, true},
     // The invitation text rises: the beat comes in.
     Part{8, 12, Kick | Bass | Hats | Pad | Arp | Crash, 1800.0f, 2600.0f, 0.7f, false},
     Part{12, 15, Kick | Bass | Hats | Clap | Pad | Arp, 2600.0f, 3200.0f, 0.8f, false},
