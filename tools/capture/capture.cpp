@@ -5,6 +5,7 @@
 
 #include <signal.h>
 
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -173,10 +174,11 @@ int RunCapture(const Options& options) {
   if (!options.videoFile.empty()) {
     const long long firstSample = std::llround(static_cast<double>(plan.first) / options.fps * sampleRate);
     const long long endSample = std::llround(static_cast<double>(plan.end) / options.fps * sampleRate);
-    std::vector<float> samples(static_cast<size_t>(endSample - firstSample));
-    audio::ReadDecodedSamples(track, firstSample, samples.data(), endSample - firstSample);
+    const auto samples = [track, firstSample](int64_t first, float* out, int64_t count) {
+      audio::ReadDecodedSamples(track, firstSample + first, out, count);
+    };
     const VideoFormat format{options.width, options.height, options.fps, sampleRate};
-    if (!video.Open(options.videoFile, format, samples, error)) {
+    if (!video.Open(options.videoFile, format, endSample - firstSample, samples, error)) {
       audio::FreeAudio();
       return Fail(error);
     }
@@ -192,6 +194,7 @@ int RunCapture(const Options& options) {
                  std::vector<uint8_t>(static_cast<size_t>(options.width) * options.height * 3)};
   const long long startUp = StartUpFrames(options.fps);
   Progress progress(plan.last + 1);
+  const auto started = std::chrono::steady_clock::now();
   bool written = true;
   for (long long frame = 0; frame <= plan.last && written; ++frame) {
     if (stopSignal != 0) break;
@@ -249,7 +252,10 @@ int RunCapture(const Options& options) {
     std::fprintf(stderr, "%s '%s'", options.pngFolder.empty() ? " in" : " and",
                  options.videoFile.c_str());
   }
-  std::fputc('\n', stderr);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::fprintf(stderr, " (%lld frames drawn in %.1f s, %.1f frames/s)\n", plan.last + 1, seconds,
+               static_cast<double>(plan.last + 1) / seconds);
   return kExitDone;
 }
 

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -104,17 +105,73 @@ bool PngFolder::Open(const std::string& folder, std::string& error) {
 
 bool PngFolder::Write(const std::string& name, const RgbImage& image, int compressionLevel,
                       std::string& error) {
-  const std::string path = (fs::path(staging_) / name).string();
-  std::string why;
-  if (!WritePng(path, image, compressionLevel, why)) {
-    error = "cannot write " + Quoted((fs::path(folder_) / name).string()) + ": " + why;
+  // Two frames in the queue keep the writer busy without holding much memory.
+  constexpr size_t kQueueLength = 2;
+  std::unique_lock lock(mutex_);
+  if (!writer_.joinable() && failure_.empty()) {
+    stopping_ = false;
+    writer_ = std::thread(&PngFolder::WriteQueuedFiles, this);
+  }
+  changed_.wait(lock, [&] { return queue_.size() < kQueueLength || !failure_.empty(); });
+  if (!failure_.empty()) {
+    error = failure_;
     return false;
   }
-  names_.push_back(name);
+  Job job{name, {}, compressionLevel};
+  if (!spare_.empty()) {
+    job.image = std::move(spare_.back());
+    spare_.pop_back();
+  }
+  job.image.width = image.width;
+  job.image.height = image.height;
+  job.image.pixels.assign(image.pixels.begin(), image.pixels.end());
+  queue_.push_back(std::move(job));
+  changed_.notify_all();
   return true;
 }
 
+void PngFolder::WriteQueuedFiles() {
+  std::unique_lock lock(mutex_);
+  while (true) {
+    changed_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+    if (queue_.empty() || !failure_.empty()) break;
+    Job job = std::move(queue_.front());
+    queue_.pop_front();
+    lock.unlock();
+    const std::string path = (fs::path(staging_) / job.name).string();
+    std::string why;
+    const bool written = WritePng(path, job.image, job.compressionLevel, why);
+    lock.lock();
+    if (written) {
+      names_.push_back(job.name);
+    } else {
+      failure_ = "cannot write " + Quoted((fs::path(folder_) / job.name).string()) + ": " + why;
+    }
+    spare_.push_back(std::move(job.image));
+    changed_.notify_all();
+  }
+}
+
+void PngFolder::StopWriter(bool drain) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!drain) queue_.clear();
+    stopping_ = true;
+    changed_.notify_all();
+  }
+  if (writer_.joinable()) writer_.join();
+  std::lock_guard lock(mutex_);
+  queue_.clear();
+  stopping_ = false;
+}
+
 bool PngFolder::Commit(std::string& error) {
+  StopWriter(true);
+  if (!failure_.empty()) {
+    error = failure_;
+    Abort();
+    return false;
+  }
   for (const std::string& name : names_) {
     const std::string from = (fs::path(staging_) / name).string();
     const std::string to = (fs::path(folder_) / name).string();
@@ -133,19 +190,21 @@ bool PngFolder::Commit(std::string& error) {
 }
 
 void PngFolder::Abort() {
+  StopWriter(false);
   std::error_code code;
   if (!staging_.empty()) fs::remove_all(staging_, code);
   // Only an empty folder goes: files that were there before stay.
   if (madeFolder_) fs::remove(folder_, code);
   staging_.clear();
   names_.clear();
+  failure_.clear();
   madeFolder_ = false;
 }
 
 // ---- ffmpeg pipe --------------------------------------------------------------
 
-bool VideoPipe::Open(const std::string& file, const VideoFormat& format,
-                     const std::vector<float>& samples, std::string& error) {
+bool VideoPipe::Open(const std::string& file, const VideoFormat& format, int64_t sampleCount,
+                     const SampleSource& samples, std::string& error) {
   Abort();
   const std::string ffmpeg = FindOnPath("ffmpeg");
   if (ffmpeg.empty()) {
@@ -176,7 +235,15 @@ bool VideoPipe::Open(const std::string& file, const VideoFormat& format,
 
   audio_ = (folder / ("." + base + ".audio-" + suffix)).string();
   const int audio = ::open(audio_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  bool audioWritten = audio >= 0 && WriteAll(audio, samples.data(), samples.size() * sizeof(float));
+  // In pieces: an hour of music is more than half a gigabyte of floats.
+  bool audioWritten = audio >= 0;
+  std::vector<float> chunk(1 << 16);
+  for (int64_t done = 0; audioWritten && done < sampleCount;) {
+    const int64_t count = std::min<int64_t>(static_cast<int64_t>(chunk.size()), sampleCount - done);
+    samples(done, chunk.data(), count);
+    audioWritten = WriteAll(audio, chunk.data(), static_cast<size_t>(count) * sizeof(float));
+    done += count;
+  }
   int audioError = errno;
   if (audio >= 0 && ::close(audio) != 0 && audioWritten) {
     audioWritten = false;

@@ -5,13 +5,21 @@
 
 #include <sys/types.h>
 
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tools/capture/png_file.h"
 
 namespace capture {
 
+// PNG files are compressed on a thread of their own while the next frame is drawn.
+// Only the program thread calls these functions.
 class PngFolder {
  public:
   PngFolder() = default;
@@ -21,18 +29,38 @@ class PngFolder {
 
   // Makes the folder when missing and a private staging folder inside it.
   bool Open(const std::string& folder, std::string& error);
+  // Queues the image; false when an earlier write has failed, with its reason.
   bool Write(const std::string& name, const RgbImage& image, int compressionLevel,
              std::string& error);
-  // Moves every file written into the folder, replacing files of the same name.
+  // Waits for the queued files, then moves every file into the folder, replacing
+  // files of the same name.
   bool Commit(std::string& error);
-  // Removes the staging folder, and the folder itself when this capture made it.
+  // Drops the queue, removes the staging folder, and the folder itself when this
+  // capture made it.
   void Abort();
 
  private:
+  struct Job {
+    std::string name;
+    RgbImage image;
+    int compressionLevel = 0;
+  };
+  void WriteQueuedFiles();
+  // Stops the writer thread; with drain, after it has written every queued file.
+  void StopWriter(bool drain);
+
   std::string folder_;
   std::string staging_;
-  std::vector<std::string> names_;
   bool madeFolder_ = false;
+
+  std::thread writer_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Job> queue_;     // waiting to be written
+  std::vector<RgbImage> spare_;  // buffers of written jobs, reused
+  std::vector<std::string> names_;  // written into the staging folder
+  std::string failure_;       // the first write that failed
+  bool stopping_ = false;
 };
 
 struct VideoFormat {
@@ -49,10 +77,13 @@ class VideoPipe {
   VideoPipe& operator=(const VideoPipe&) = delete;
   ~VideoPipe() { Abort(); }
 
-  // Starts ffmpeg writing to a temporary file beside the video; the samples are the
-  // music of the captured range, already cut to it.
-  bool Open(const std::string& file, const VideoFormat& format, const std::vector<float>& samples,
-            std::string& error);
+  // Fills out with count mono samples of the music from sample first on.
+  using SampleSource = std::function<void(int64_t first, float* out, int64_t count)>;
+
+  // Starts ffmpeg writing to a temporary file beside the video, with sampleCount
+  // samples of music from the source (the music of the captured range).
+  bool Open(const std::string& file, const VideoFormat& format, int64_t sampleCount,
+            const SampleSource& samples, std::string& error);
   // One frame, rows top-down, RGB.
   bool WriteFrame(const RgbImage& image, std::string& error);
   // Lets ffmpeg finish and gives the video its name.
