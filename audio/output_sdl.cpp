@@ -28,13 +28,15 @@ uint64_t pausedAt = 0;  // performance counter when the device was paused
 std::array<Stream*, kMaxStreams> mix{};
 std::array<char, 160> errorText{};
 
+// A sequence lock without fences: the data are stored with release and loaded with
+// acquire, so a reader that sees any new value also sees the odd sequence number
+// stored before it, and retries.
 void Publish(PlaySnapshot& snapshot, int64_t start, int64_t end, uint64_t counter) {
   const uint64_t sequence = snapshot.sequence.load(std::memory_order_relaxed);
   snapshot.sequence.store(sequence + 1, std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_release);
-  snapshot.chunkStart.store(start, std::memory_order_relaxed);
-  snapshot.chunkEnd.store(end, std::memory_order_relaxed);
-  snapshot.counter.store(counter, std::memory_order_relaxed);
+  snapshot.chunkStart.store(start, std::memory_order_release);
+  snapshot.chunkEnd.store(end, std::memory_order_release);
+  snapshot.counter.store(counter, std::memory_order_release);
   snapshot.sequence.store(sequence + 2, std::memory_order_release);
 }
 
@@ -47,10 +49,9 @@ SnapshotValues Read(const PlaySnapshot& snapshot) {
   for (;;) {
     const uint64_t before = snapshot.sequence.load(std::memory_order_acquire);
     if (before & 1) continue;  // the callback is halfway through a few stores
-    const SnapshotValues values{snapshot.chunkStart.load(std::memory_order_relaxed),
-                                snapshot.chunkEnd.load(std::memory_order_relaxed),
-                                snapshot.counter.load(std::memory_order_relaxed)};
-    std::atomic_thread_fence(std::memory_order_acquire);
+    const SnapshotValues values{snapshot.chunkStart.load(std::memory_order_acquire),
+                                snapshot.chunkEnd.load(std::memory_order_acquire),
+                                snapshot.counter.load(std::memory_order_acquire)};
     if (snapshot.sequence.load(std::memory_order_relaxed) == before) return values;
   }
 }
