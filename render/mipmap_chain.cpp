@@ -15,7 +15,7 @@
 namespace {
 
 constexpr int kComponents = 3;           // blue, green, red in the bitmap
-constexpr int kChainComponents = 4;      // blue, green, red, alpha in the chain
+constexpr int kChainComponents = 4;      // red, green, blue, alpha in the chain
 constexpr uint32_t kWeightOne = 1 << 14;  // one full source pixel in a box
 constexpr int kHorizontalShift = 8;      // first-pass sums kept at 6 fractional bits
 
@@ -86,7 +86,7 @@ void BoxRowAcross(const uint8_t* row, const BoxTaps& across, int outWidth, uint1
 }
 
 // Area-averaging rescale of 4-byte-aligned BGR rows to outWidth x outHeight opaque
-// BGRA pixels. The output rows are made in order from the few source rows under
+// RGBA pixels. The output rows are made in order from the few source rows under
 // each, boxed across once each and kept in a small ring, so little memory is touched.
 void Resample(int width, int height, const uint8_t* source, int outWidth, int outHeight,
               uint8_t* out) {
@@ -120,7 +120,7 @@ void Resample(int width, int height, const uint8_t* source, int outWidth, int ou
     for (int x = 0; x < outWidth; ++x) {
       for (int c = 0; c < kComponents; ++c) {
         const uint32_t v = sum[x * kComponents + c];
-        row[x * kChainComponents + c] =
+        row[x * kChainComponents + 2 - c] =  // blue, green, red to red, green, blue
             static_cast<uint8_t>(std::min<uint32_t>(255, (v + (1u << (kVerticalShift - 1))) >> kVerticalShift));
       }
       row[x * kChainComponents + 3] = 255;
@@ -160,15 +160,15 @@ void Halve(int width, int height, const uint8_t* source, uint8_t* out) {
   }
 }
 
-// Bitmap rows to opaque BGRA pixels, as they are.
+// Bitmap rows to opaque RGBA pixels, as they are.
 void Expand(int width, int height, const uint8_t* source, uint8_t* out) {
   for (int y = 0; y < height; ++y) {
     const uint8_t* row = source + y * RowBytes(width);
     uint8_t* to = out + y * ChainRowBytes(width);
     for (int x = 0; x < width; ++x) {
-      to[x * 4] = row[x * 3];
+      to[x * 4] = row[x * 3 + 2];
       to[x * 4 + 1] = row[x * 3 + 1];
-      to[x * 4 + 2] = row[x * 3 + 2];
+      to[x * 4 + 2] = row[x * 3];
       to[x * 4 + 3] = 255;
     }
   }
@@ -187,8 +187,8 @@ void BuildMipmapChainBgr(int width, int height, std::span<const uint8_t> rows) {
   }
 
   // One buffer for level 0 and, halved in place, every level after it. The chain is
-  // kept as opaque BGRA, which Mesa stores as it comes, where 3-byte rows would be
-  // converted pixel by pixel on every upload.
+  // kept as opaque RGBA bytes, the layout Mesa stores GL_RGBA8 in, so each upload
+  // is a plain copy; blue-green-red rows would be converted pixel by pixel.
   const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(ChainRowBytes(levelWidth) * levelHeight);
   if (levelWidth != width || levelHeight != height) {
     Resample(width, height, rows.data(), levelWidth, levelHeight, buffer.get());
@@ -197,7 +197,7 @@ void BuildMipmapChainBgr(int width, int height, std::span<const uint8_t> rows) {
   }
 
   for (GLint index = 0;; ++index) {
-    glTexImage2D(GL_TEXTURE_2D, index, GL_RGBA8, levelWidth, levelHeight, 0, GL_BGRA,
+    glTexImage2D(GL_TEXTURE_2D, index, GL_RGBA8, levelWidth, levelHeight, 0, GL_RGBA,
                  GL_UNSIGNED_BYTE, buffer.get());
     if (levelWidth == 1 && levelHeight == 1) break;
     Halve(levelWidth, levelHeight, buffer.get(), buffer.get());
