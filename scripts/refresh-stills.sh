@@ -15,7 +15,7 @@ stills=(
   "intro-before-text.png 13.500" # just before the invitation text starts rising
   "intro-text.png 21.000"        # the invitation text on its way up
   "cube-lattice.png 33.250"      # the cube lattice between two kicks
-  "cube-lattice-beat.png 30.017" # a frame on which the bass probe fires
+  "cube-lattice-beat.png 30.100" # a frame on which the bass probe fires
   "picture.png 45.000"           # the picture scene's first picture
   "picture-second.png 55.000"    # and its second
   "slideshow.png 62.000"         # the slideshow's first picture
