@@ -274,7 +274,7 @@ TEST_F(Capture, InterruptedCaptureKeepsNothingButWhatWasThere) {
   fs::create_directories(folder);
   std::ofstream(folder + "/notes.txt") << "kept";
   const pid_t child = capture_test::StartCapture(
-      {"--music", Music(), "--size", "64x48", "--fps", "30", "--to", "40", "--png", folder},
+      {"--music", Music(), "--size", "160x120", "--fps", "60", "--to", "40", "--png", folder},
       out + "/err");
   ASSERT_GT(child, 0);
   // Wait until frames are being written into the staging folder.
