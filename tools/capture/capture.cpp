@@ -18,6 +18,7 @@
 #include "app/program.h"
 #include "audio/audio_library.h"
 #include "audio/music.h"
+#include "render/gl.h"
 #include "show/scenes.h"
 #include "timing/frame_timer.h"
 #include "tools/capture/outputs.h"
@@ -90,6 +91,22 @@ void ReadFrame(RgbImage& image) {
       to[3 * x + 2] = from[4 * x + 2];
     }
   }
+}
+
+// Frames drawn only to carry the show's state forward (the matrices, the intro's aim
+// point and text slide) are drawn in full but write a single pixel: that state does
+// not depend on pixels, and every scene clears the whole frame before drawing, so the
+// next saved frame comes out the same. No scene touches the scissor test.
+void SetWarmingUp(bool warmingUp) {
+  static bool scissored = false;
+  if (warmingUp == scissored) return;
+  if (warmingUp) {
+    glScissor(0, 0, 1, 1);
+    glEnable(GL_SCISSOR_TEST);
+  } else {
+    glDisable(GL_SCISSOR_TEST);
+  }
+  scissored = warmingUp;
 }
 
 // The live show's start-up on the offscreen context: the clock first, then the
@@ -201,12 +218,14 @@ int RunCapture(const Options& options) {
     // Frame n is drawn at music time n / fps, the start-up time after the clock began.
     headless::SetClock(options.fps, startUp + frame);
     audio::SetStreamSeconds(musicStream, static_cast<double>(frame) / options.fps);
+    const bool inRange = frame >= plan.first && frame < plan.end;
+    const auto still = plan.stills.find(frame);
+    const bool saved = inRange || still != plan.stills.end();
+    SetWarmingUp(!saved);
     animSeconds = static_cast<float>(UpdateAnimationTime());
     RenderTimeline();
 
-    const bool inRange = frame >= plan.first && frame < plan.end;
-    const auto still = plan.stills.find(frame);
-    if (inRange || still != plan.stills.end()) {
+    if (saved) {
       ReadFrame(image);
       if (inRange && !options.pngFolder.empty()) {
         written = png.Write(FrameFileName(frame), image, kSequenceCompression, error);
