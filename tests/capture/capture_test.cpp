@@ -165,22 +165,33 @@ TEST_F(Capture, StillsAndLateRangesEqualTheFramesOfAFullCapture) {
 }
 
 TEST_F(Capture, VideoHoldsEveryFrameAndTheMusicOfTheRange) {
-  const std::string video = out + "/show.mp4";
-  const auto run = RunCapture({"--music", Music(), "--size", "64x48", "--fps", "10", "--from", "1",
-                               "--to", "3", "--video", video});
-  ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(ListFolder(out), std::vector<std::string>{"show.mp4"});
+  struct Case {
+    const char* size;
+    const char* width;
+    const char* height;
+  };
+  // H.264 in 4:2:0 needs even sides: an odd side gets one more line.
+  const Case cases[] = {{"64x48", "width=64", "height=48"}, {"33x25", "width=34", "height=26"}};
+  for (const Case& c : cases) {
+    const std::string folder = out + "/" + c.size;
+    fs::create_directories(folder);
+    const std::string video = folder + "/show.mp4";
+    const auto run = RunCapture({"--music", Music(), "--size", c.size, "--fps", "10", "--from", "1",
+                                 "--to", "3", "--video", video});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ListFolder(folder), std::vector<std::string>{"show.mp4"});
 
-  const std::string picture = Probe(video, "v:0");
-  for (const char* entry : {"codec_name=h264", "width=64", "height=48", "pix_fmt=yuv420p",
-                            "nb_read_frames=20"}) {
-    EXPECT_TRUE(Has(picture, entry)) << entry << " in\n" << picture;
+    const std::string picture = Probe(video, "v:0");
+    for (const char* entry : {"codec_name=h264", c.width, c.height, "pix_fmt=yuv420p",
+                              "nb_read_frames=20"}) {
+      EXPECT_TRUE(Has(picture, entry)) << entry << " in\n" << picture;
+    }
+    const std::string sound = Probe(video, "a:0");
+    EXPECT_TRUE(Has(sound, "codec_name=aac")) << sound;
+    const size_t duration = sound.find("\nduration=");
+    ASSERT_NE(duration, std::string::npos) << sound;
+    EXPECT_NEAR(std::stod(sound.substr(duration + 10)), 2.0, 0.05) << sound;
   }
-  const std::string sound = Probe(video, "a:0");
-  EXPECT_TRUE(Has(sound, "codec_name=aac")) << sound;
-  const size_t duration = sound.find("\nduration=");
-  ASSERT_NE(duration, std::string::npos) << sound;
-  EXPECT_NEAR(std::stod(sound.substr(duration + 10)), 2.0, 0.05) << sound;
 }
 
 TEST_F(Capture, BadArgumentsAreRefusedWithAClearMessage) {

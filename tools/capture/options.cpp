@@ -161,7 +161,7 @@ the music. Run it from the folder that holds datas/ (the build folder).
   --png DIR       write the frames to DIR as NNNNNN.png, numbered from the start of
                   the music (frame N shows time N / fps); DIR is made if missing
   --video FILE    write an MP4 video (H.264, yuv420p, AAC) with the music of the
-                  range; needs ffmpeg on the PATH
+                  range; needs ffmpeg on the PATH; an odd side gets one black line
   --stills T,...  write single frames into the --png folder instead of a range,
                   named by their time with three decimals (45.5 gives 45.500.png);
                   each is the frame of a full capture at this frame rate nearest
