@@ -114,15 +114,16 @@ TEST_F(Capture, RangeGivesOneFramePerStepAtTheRequestedSize) {
 TEST_F(Capture, DefaultRangeRunsTenSecondsPastTheEndOfTheTrack) {
   const std::string track = out + "/short.ogg";
   ASSERT_TRUE(capture_test::WriteKickTrack(track, 2.0));
-  const auto run = RunCapture({"--music", track, "--size", "16x12", "--fps", "3", "--png", out + "/frames"});
+  const auto run =
+      RunCapture({"--music", track, "--size", "16x12", "--fps", "3", "--png", out + "/frames"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(ListFolder(out + "/frames"), FrameNames(0, 36));
 }
 
 TEST_F(Capture, SameRangeTwiceGivesTheSamePixels) {
   // Across the intro's gate at 13.73 s, where its carried state starts to move.
-  const std::vector<std::string> common{"--music", Music(), "--size", "80x60", "--fps", "10",
-                                        "--from", "13", "--to", "15"};
+  const std::vector<std::string> common{"--music", Music(),  "--size", "80x60", "--fps",
+                                        "10",      "--from", "13",     "--to",  "15"};
   for (const char* folder : {"/a", "/b"}) {
     auto arguments = common;
     arguments.insert(arguments.end(), {"--png", out + folder});
@@ -140,14 +141,14 @@ TEST_F(Capture, StillsAndLateRangesEqualTheFramesOfAFullCapture) {
   // The intro's aim point and text slide build up frame by frame after 13.73 s, and
   // the matrices carry from frame to frame: a late frame is only right after every
   // frame before it has been drawn.
-  const auto full = RunCapture({"--music", Music(), "--size", "64x48", "--fps", "4", "--to", "28",
-                                "--png", out + "/full"});
+  const auto full = RunCapture(
+      {"--music", Music(), "--size", "64x48", "--fps", "4", "--to", "28", "--png", out + "/full"});
   ASSERT_EQ(full.exitCode, 0) << full.err;
   const auto stills = RunCapture({"--music", Music(), "--size", "64x48", "--fps", "4", "--stills",
                                   "26.5,20,27.75", "--png", out + "/stills"});
   ASSERT_EQ(stills.exitCode, 0) << stills.err;
-  const auto late = RunCapture({"--music", Music(), "--size", "64x48", "--fps", "4", "--from",
-                                "26", "--to", "27", "--png", out + "/late"});
+  const auto late = RunCapture({"--music", Music(), "--size", "64x48", "--fps", "4", "--from", "26",
+                                "--to", "27", "--png", out + "/late"});
   ASSERT_EQ(late.exitCode, 0) << late.err;
 
   EXPECT_EQ(ListFolder(out + "/stills"),
@@ -182,8 +183,8 @@ TEST_F(Capture, VideoHoldsEveryFrameAndTheMusicOfTheRange) {
     EXPECT_EQ(ListFolder(folder), std::vector<std::string>{"show.mp4"});
 
     const std::string picture = Probe(video, "v:0");
-    for (const char* entry : {"codec_name=h264", c.width, c.height, "pix_fmt=yuv420p",
-                              "nb_read_frames=20"}) {
+    for (const char* entry :
+         {"codec_name=h264", c.width, c.height, "pix_fmt=yuv420p", "nb_read_frames=20"}) {
       EXPECT_TRUE(Has(picture, entry)) << entry << " in\n" << picture;
     }
     const std::string sound = Probe(video, "a:0");
@@ -231,8 +232,8 @@ TEST_F(Capture, BadArgumentsAreRefusedWithAClearMessage) {
 TEST_F(Capture, HelpNamesEveryOption) {
   const auto run = RunCapture({"--help"});
   EXPECT_EQ(run.exitCode, 0);
-  for (const char* option : {"--size", "--fps", "--from", "--to", "--png", "--video", "--stills",
-                             "--music"}) {
+  for (const char* option :
+       {"--size", "--fps", "--from", "--to", "--png", "--video", "--stills", "--music"}) {
     EXPECT_NE(run.out.find(option), std::string::npos) << option;
   }
 }
@@ -258,23 +259,37 @@ TEST_F(Capture, FailuresLeaveNothingBehind) {
   const std::string folder = out + "/outputs";
   const Case cases[] = {
       {"PNG folder under a file", {"--png", out + "/plain-file/frames"}, {}, 1, "plain-file"},
-      {"video in a missing folder", {"--video", out + "/missing/show.mp4"}, {}, 1, "cannot write the video"},
-      {"no ffmpeg", {"--video", folder + "/show.mp4", "--png", folder + "/frames"}, {"PATH="}, 1,
+      {"video in a missing folder",
+       {"--video", out + "/missing/show.mp4"},
+       {},
+       1,
+       "cannot write the video"},
+      {"no ffmpeg",
+       {"--video", folder + "/show.mp4", "--png", folder + "/frames"},
+       {"PATH="},
+       1,
        "ffmpeg is not on the PATH"},
-      {"ffmpeg gives up", {"--video", folder + "/show.mp4", "--png", folder + "/frames"},
-       {"PATH=" + fakeBin}, 1, "ffmpeg"},
-      {"missing music", {"--music", out + "/none.ogg", "--png", folder + "/frames"}, {}, 1,
+      {"ffmpeg gives up",
+       {"--video", folder + "/show.mp4", "--png", folder + "/frames"},
+       {"PATH=" + fakeBin},
+       1,
+       "ffmpeg"},
+      {"missing music",
+       {"--music", out + "/none.ogg", "--png", folder + "/frames"},
+       {},
+       1,
        "cannot read the music file"},
   };
   for (const Case& c : cases) {
     fs::create_directories(folder);
-    std::vector<std::string> arguments{"--music", Music(), "--size", "32x24", "--fps", "10",
-                                       "--from", "1", "--to", "3"};
+    std::vector<std::string> arguments{"--music", Music(),  "--size", "32x24", "--fps",
+                                       "10",      "--from", "1",      "--to",  "3"};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     const auto run = RunCapture(arguments, c.environment);
     EXPECT_EQ(run.exitCode, c.exitCode) << c.what << ": " << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << ": " << run.err;
-    EXPECT_TRUE(ListFolder(folder).empty()) << c.what << ": " << testing::PrintToString(ListFolder(folder));
+    EXPECT_TRUE(ListFolder(folder).empty())
+        << c.what << ": " << testing::PrintToString(ListFolder(folder));
     EXPECT_FALSE(fs::exists(out + "/missing")) << c.what;
     EXPECT_EQ(ListFolder(out + "/plain-file"), std::vector<std::string>{}) << c.what;
   }

@@ -43,8 +43,9 @@ RgbImage FlippedUpsideDown(const RgbImage& image) {
   RgbImage flipped = image;
   const size_t stride = static_cast<size_t>(image.width) * 3;
   for (int y = 0; y < image.height; ++y) {
-    std::copy_n(image.pixels.begin() + static_cast<std::ptrdiff_t>(stride * y), stride,
-                flipped.pixels.begin() + static_cast<std::ptrdiff_t>(stride * (image.height - 1 - y)));
+    std::copy_n(
+        image.pixels.begin() + static_cast<std::ptrdiff_t>(stride * y), stride,
+        flipped.pixels.begin() + static_cast<std::ptrdiff_t>(stride * (image.height - 1 - y)));
   }
   return flipped;
 }

@@ -89,8 +89,9 @@ class Scene : public ::testing::TestWithParam<Reference> {
     ASSERT_TRUE(capture_test::WriteKickTrack(music, last + 5.0));
     std::error_code code;
     fs::remove_all(kDrawnFolder, code);
-    const auto run = capture_test::RunCapture({"--music", music, "--size", list.size, "--fps",
-                                               list.fps, "--stills", stills, "--png", kDrawnFolder});
+    const auto run =
+        capture_test::RunCapture({"--music", music, "--size", list.size, "--fps", list.fps,
+                                  "--stills", stills, "--png", kDrawnFolder});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     captured = true;
   }
@@ -120,10 +121,11 @@ bool Scene::captured = false;
 TEST_P(Scene, DrawnFrameMatchesItsReference) {
   const visual::Difference difference = visual::CompareImages(drawn, reference_, tolerance);
   EXPECT_TRUE(visual::Matches(difference, tolerance))
-      << GetParam().file << " at " << GetParam().seconds << " s: "
-      << difference.differingShare * 100.0 << "% of the pixels differ (largest channel difference "
-      << difference.largestChannelDifference << "); the drawn frame is "
-      << kDrawnFolder << "/" << StillName(GetParam().seconds);
+      << GetParam().file << " at " << GetParam().seconds
+      << " s: " << difference.differingShare * 100.0
+      << "% of the pixels differ (largest channel difference "
+      << difference.largestChannelDifference << "); the drawn frame is " << kDrawnFolder << "/"
+      << StillName(GetParam().seconds);
 }
 
 // The tolerance absorbs rounding, yet a frame upside down or mirrored fails on every
@@ -141,7 +143,8 @@ TEST_P(Scene, ComparisonCatchesFlippedAndRecolouredFrames) {
       {"flipped upside down", visual::FlippedUpsideDown(reference_)},
       {"mirrored", visual::MirroredLeftRight(reference_)},
   };
-  if (visual::HasColour(reference_, tolerance)) distortions.push_back({"red and blue swapped", swapped});
+  if (visual::HasColour(reference_, tolerance))
+    distortions.push_back({"red and blue swapped", swapped});
   for (const Distortion& distortion : distortions) {
     const visual::Difference difference =
         visual::CompareImages(distortion.image, reference_, tolerance);
@@ -165,11 +168,11 @@ TEST(Tolerance, DarkBlueBackgroundSwappedToRedIsCaught) {
 
 std::string TestName(const ::testing::TestParamInfo<Reference>& info) {
   std::string name = fs::path(info.param.file).stem().string();
-  std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+  std::replace_if(
+      name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
   return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(References, Scene, ::testing::ValuesIn(References().references),
-                         TestName);
+INSTANTIATE_TEST_SUITE_P(References, Scene, ::testing::ValuesIn(References().references), TestName);
 
 }  // namespace

@@ -62,7 +62,8 @@ Plan MakePlan(const Options& options, double trackSeconds) {
       const long long frame = NearestFrame(seconds, options.fps);
       plan.stills[frame].push_back(StillFileName(seconds));
       if (std::abs(static_cast<double>(frame) / options.fps - seconds) > kFrameSlack) {
-        std::fprintf(stderr, "kv2005-capture: the still at %.3f s is frame %lld (%.4f s) at %d fps\n",
+        std::fprintf(stderr,
+                     "kv2005-capture: the still at %.3f s is frame %lld (%.4f s) at %d fps\n",
                      seconds, frame, static_cast<double>(frame) / options.fps, options.fps);
       }
     }
@@ -189,8 +190,10 @@ int RunCapture(const Options& options) {
     return Fail(error);
   }
   if (!options.videoFile.empty()) {
-    const long long firstSample = std::llround(static_cast<double>(plan.first) / options.fps * sampleRate);
-    const long long endSample = std::llround(static_cast<double>(plan.end) / options.fps * sampleRate);
+    const long long firstSample =
+        std::llround(static_cast<double>(plan.first) / options.fps * sampleRate);
+    const long long endSample =
+        std::llround(static_cast<double>(plan.end) / options.fps * sampleRate);
     const auto samples = [track, firstSample](int64_t first, float* out, int64_t count) {
       audio::ReadDecodedSamples(track, firstSample + first, out, count);
     };
@@ -261,8 +264,8 @@ int RunCapture(const Options& options) {
   }
   if (!options.pngFolder.empty() && !png.Commit(error)) return Fail(error);
 
-  const long long saved =
-      options.stills.empty() ? plan.end - plan.first : static_cast<long long>(options.stills.size());
+  const long long saved = options.stills.empty() ? plan.end - plan.first
+                                                 : static_cast<long long>(options.stills.size());
   std::fprintf(stderr, "kv2005-capture: %lld %s at %dx%d, %d fps", saved,
                options.stills.empty() ? "frames" : "stills", options.width, options.height,
                options.fps);

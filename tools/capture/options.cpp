@@ -23,8 +23,8 @@ bool ParseSeconds(std::string_view text, double& value) {
   char* end = nullptr;
   errno = 0;
   value = std::strtod(copy.c_str(), &end);
-  return errno == 0 && end == copy.c_str() + copy.size() && std::isfinite(value) &&
-         value >= 0.0 && value <= kMaxSeconds;
+  return errno == 0 && end == copy.c_str() + copy.size() && std::isfinite(value) && value >= 0.0 &&
+         value <= kMaxSeconds;
 }
 
 bool ParseCount(std::string_view text, int limit, int& value) {

@@ -93,7 +93,8 @@ bool PngFolder::Open(const std::string& folder, std::string& error) {
     return false;
   }
   folder_ = folder;
-  const std::string staging = (fs::path(folder) / (".kv2005-capture-" + std::to_string(::getpid()))).string();
+  const std::string staging =
+      (fs::path(folder) / (".kv2005-capture-" + std::to_string(::getpid()))).string();
   if (::mkdir(staging.c_str(), 0755) != 0) {
     error = "cannot write into the folder " + Quoted(folder) + ": " + std::strerror(errno);
     Abort();
@@ -265,6 +266,7 @@ bool VideoPipe::Open(const std::string& file, const VideoFormat& format, int64_t
   const std::string fps = std::to_string(format.fps);
   const std::string rate = std::to_string(format.sampleRate);
   // H.264 in 4:2:0 needs even sides: an odd side gets one black line.
+  // clang-format off
   const std::vector<std::string> arguments{
       "ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
       "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", size, "-framerate", fps,
@@ -275,6 +277,7 @@ bool VideoPipe::Open(const std::string& file, const VideoFormat& format, int64_t
       "-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p",
       "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart",
       "-f", "mp4", partial_};
+  // clang-format on
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
@@ -313,8 +316,8 @@ bool VideoPipe::Open(const std::string& file, const VideoFormat& format, int64_t
 
 bool VideoPipe::WriteFrame(const RgbImage& image, std::string& error) {
   if (!WriteAll(pipe_, image.pixels.data(), image.pixels.size())) {
-    error = errno == EPIPE ? "ffmpeg stopped taking frames" : std::string("cannot feed ffmpeg: ") +
-                                                                  std::strerror(errno);
+    error = errno == EPIPE ? "ffmpeg stopped taking frames"
+                           : std::string("cannot feed ffmpeg: ") + std::strerror(errno);
     return false;
   }
   return true;

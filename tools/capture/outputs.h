@@ -56,10 +56,10 @@ class PngFolder {
   std::thread writer_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<Job> queue_;     // waiting to be written
-  std::vector<RgbImage> spare_;  // buffers of written jobs, reused
+  std::deque<Job> queue_;           // waiting to be written
+  std::vector<RgbImage> spare_;     // buffers of written jobs, reused
   std::vector<std::string> names_;  // written into the staging folder
-  std::string failure_;       // the first write that failed
+  std::string failure_;             // the first write that failed
   bool stopping_ = false;
 };
 
