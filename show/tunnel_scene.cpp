@@ -104,7 +104,7 @@ void RenderTunnelScene() {
   glLoadIdentity();
 
   const GLfloat fogColor[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-  glFogi(GL_FOG_MODE, GL_LINEAR);
+  glFogf(GL_FOG_MODE, static_cast<GLfloat>(GL_LINEAR));
   glFogf(GL_FOG_START, 10.0f);
   glFogf(GL_FOG_END, 20.0f);
   glFogfv(GL_FOG_COLOR, fogColor);
