@@ -24,21 +24,20 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# start_xvfb WIDTH HEIGHT: a screen of that size on a free display.
+# start_xvfb WIDTH HEIGHT: a screen of that size on a display Xvfb picks itself, so
+# tests never race each other, or a server still shutting down, for a number.
 start_xvfb() {
-  local n
-  for n in $(seq 80 160); do
-    [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 "${1}x${2}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    export DISPLAY=":$n"
-    for _ in $(seq 50); do
-      xdpyinfo >/dev/null 2>&1 && return 0
-      kill -0 "$xvfb_pid" 2>/dev/null || break
-      sleep 0.1
-    done
+  Xvfb -displayfd 3 -screen 0 "${1}x${2}x24" -nolisten tcp 3>"$work/display" \
+    2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+    sleep 0.1
   done
-  fail "no Xvfb could be started"
+  [ -s "$work/display" ] || fail "Xvfb did not say its display"
+  export DISPLAY=":$(head -n 1 "$work/display")"
+  xdpyinfo >/dev/null 2>&1 || fail "display $DISPLAY does not answer"
 }
 
 # start_show [DIR]: runs the show from DIR (the build folder by default).
