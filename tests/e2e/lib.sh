@@ -25,9 +25,11 @@ cleanup() {
 trap cleanup EXIT
 
 # start_xvfb WIDTH HEIGHT: a screen of that size on a display Xvfb picks itself, so
-# tests never race each other, or a server still shutting down, for a number.
+# tests never race each other, or a server still shutting down, for a number. The
+# server must not reset when its last client leaves: the readiness probe is a client,
+# and the program would otherwise meet a server in the middle of its reset.
 start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 "${1}x${2}x24" -nolisten tcp 3>"$work/display" \
+  Xvfb -displayfd 3 -noreset -screen 0 "${1}x${2}x24" -nolisten tcp 3>"$work/display" \
     2>"$work/xvfb.log" &
   xvfb_pid=$!
   for _ in $(seq 100); do
