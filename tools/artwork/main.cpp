@@ -24,11 +24,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", fontError.c_str());
     return 1;
   }
-  for (const PictureSpec& spec : pictureTable) {
-    Image image(spec.width, spec.height);
-    spec.paint(image);
-    const std::string path = (outDir / (std::to_string(spec.id) + ".bmp")).string();
-    if (!WriteFileBytes(path, EncodeBmp(image, spec.bitsPerPixel))) {
+  for (const PictureEntry& picture : pictureTable) {
+    Image image(picture.width, picture.height);
+    picture.paint(image);
+    const std::string path = (outDir / (std::to_string(picture.id) + ".bmp")).string();
+    if (!WriteFileBytes(path, EncodeBmp(image, picture.bitsPerPixel))) {
       std::fprintf(stderr, "cannot write %s\n", path.c_str());
       return 1;
     }

@@ -3,7 +3,7 @@
 
 #include "painters.h"
 
-const std::array<PictureSpec, 21> pictureTable = {{
+const std::array<PictureEntry, 21> pictureTable = {{
     {101, 256, 256, 24, PaintPattern101},
     {106, 800, 600, 24, PaintNebula106},
     {121, 512, 512, 24, PaintTitle121},

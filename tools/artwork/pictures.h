@@ -6,7 +6,7 @@
 
 #include "image.h"
 
-struct PictureSpec {
+struct PictureEntry {
   uint16_t id;
   int width;
   int height;
@@ -14,4 +14,4 @@ struct PictureSpec {
   void (*paint)(Image&);
 };
 
-extern const std::array<PictureSpec, 21> pictureTable;
+extern const std::array<PictureEntry, 21> pictureTable;
