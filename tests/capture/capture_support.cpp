@@ -1,12 +1,13 @@
-// capture_support.cpp -- the test kick track (libvorbisenc) and child-process runs of
+// capture_support.cpp -- the test kick track and child-process runs of
 // the capture program.
 #include "tests/capture/capture_support.h"
+
+#include "tests/audio/ogg_fixture.h"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vorbis/vorbisenc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -39,27 +40,6 @@ std::vector<float> KickSamples(double seconds) {
                                     std::sin(2.0 * std::numbers::pi * kKickHertz * sinceBeat));
   }
   return samples;
-}
-
-void WritePages(ogg_stream_state& stream, std::ofstream& file, bool flush) {
-  ogg_page page;
-  while (flush ? ogg_stream_flush(&stream, &page) : ogg_stream_pageout(&stream, &page)) {
-    file.write(reinterpret_cast<const char*>(page.header), page.header_len);
-    file.write(reinterpret_cast<const char*>(page.body), page.body_len);
-  }
-}
-
-void DrainBlocks(vorbis_dsp_state& dsp, vorbis_block& block, ogg_stream_state& stream,
-                 std::ofstream& file) {
-  ogg_packet packet;
-  while (vorbis_analysis_blockout(&dsp, &block) == 1) {
-    vorbis_analysis(&block, nullptr);
-    vorbis_bitrate_addblock(&block);
-    while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
-      ogg_stream_packetin(&stream, &packet);
-      WritePages(stream, file, false);
-    }
-  }
 }
 
 std::vector<char*> Pointers(const std::vector<std::string>& strings) {
@@ -100,50 +80,7 @@ void RemoveTempRoot() {
 }  // namespace
 
 bool WriteKickTrack(const std::string& path, double seconds) {
-  std::ofstream file(path, std::ios::binary);
-  if (!file) return false;
-  const std::vector<float> samples = KickSamples(seconds);
-
-  vorbis_info info;
-  vorbis_info_init(&info);
-  if (vorbis_encode_init_vbr(&info, 1, kRate, 0.2f) != 0) {
-    vorbis_info_clear(&info);
-    return false;
-  }
-  vorbis_comment comment;
-  vorbis_comment_init(&comment);
-  vorbis_dsp_state dsp;
-  vorbis_analysis_init(&dsp, &info);
-  vorbis_block block;
-  vorbis_block_init(&dsp, &block);
-  ogg_stream_state stream;
-  ogg_stream_init(&stream, 2005);  // a fixed serial keeps the file the same every run
-
-  ogg_packet header, commentHeader, codeHeader;
-  vorbis_analysis_headerout(&dsp, &comment, &header, &commentHeader, &codeHeader);
-  ogg_stream_packetin(&stream, &header);
-  ogg_stream_packetin(&stream, &commentHeader);
-  ogg_stream_packetin(&stream, &codeHeader);
-  WritePages(stream, file, true);
-
-  constexpr size_t kChunk = 4096;
-  for (size_t done = 0; done < samples.size(); done += kChunk) {
-    const size_t count = std::min(kChunk, samples.size() - done);
-    float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(count));
-    std::copy_n(samples.data() + done, count, buffer[0]);
-    vorbis_analysis_wrote(&dsp, static_cast<int>(count));
-    DrainBlocks(dsp, block, stream, file);
-  }
-  vorbis_analysis_wrote(&dsp, 0);
-  DrainBlocks(dsp, block, stream, file);
-  WritePages(stream, file, true);
-
-  ogg_stream_clear(&stream);
-  vorbis_block_clear(&block);
-  vorbis_dsp_clear(&dsp);
-  vorbis_comment_clear(&comment);
-  vorbis_info_clear(&info);
-  return static_cast<bool>(file.flush());
+  return fixture::WriteOggVorbis(path, {KickSamples(seconds)}, kRate, 0.2f);
 }
 
 RunResult RunCapture(const std::vector<std::string>& arguments,
