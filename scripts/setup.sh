@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libgtk-3-dev libgl-dev libglu1-mesa-dev libosmesa6-dev
   libvorbis-dev libkissfft-dev libfreetype-dev fonts-dejavu-core libpng-dev
   libgtest-dev libbenchmark-dev
-  xvfb xauth xdotool x11-utils xfonts-base
+  xvfb xauth xdotool x11-utils xfonts-base imagemagick
   ffmpeg sound-theme-freedesktop
 )
 
