@@ -124,3 +124,16 @@ unit_crop() {
 colours() {
   convert "$1" -crop "$2" +repage -format '%k %[pixel:p{0,0}]' info:
 }
+
+# box_icon IMAGE WINDOW: a fingerprint of the icon at the left of a message box, above
+# its row of buttons. Fails when that corner holds nothing in colour: text alone is
+# grey, every box icon is coloured.
+box_icon() {
+  local x y w h
+  read -r x y w h <<<"$(geometry "$2")"
+  local crop="64x$((h - 48))+$x+$y" chroma
+  chroma=$(convert "$1" -crop "$crop" +repage -colorspace HCL -channel G -separate +channel \
+    -format '%[fx:maxima > 0.3]' info:)
+  [ "$chroma" = 1 ] || fail "no icon in the box $(xwininfo -id "$2" | awk -F'"' '/xwininfo/{print $2}')"
+  convert "$1" -crop "$crop" +repage -format '%#' info:
+}

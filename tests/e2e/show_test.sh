@@ -72,6 +72,24 @@ refused-no)  # No to the question: "Program Will Now Close." and exit 0, no wind
   expect_exit 0
   ;;
 
+message-boxes)  # the question and the closing box each show the icon their kind asks for
+  start_xvfb 1024 768
+  start_show
+  accept_dialog
+  question=$(find_window "Jovo GL") || fail "no question box"
+  sleep 1
+  screenshot "$work/question.png"
+  warning=$(box_icon "$work/question.png" "$question") || exit 1
+  press "$question" Escape
+  closing=$(find_window ERROR) || fail "no closing box"
+  sleep 1
+  screenshot "$work/closing.png"
+  error=$(box_icon "$work/closing.png" "$closing") || exit 1
+  [ "$warning" != "$error" ] || fail "the warning and the error box show the same icon"
+  press "$closing" Escape  # an OK box takes Escape as OK
+  expect_exit 0
+  ;;
+
 sixteen-bits)  # 16 bpp: the warning comes before the display opens
   start_xvfb 800 600
   start_show
