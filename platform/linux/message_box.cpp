@@ -16,7 +16,6 @@
 #include <gtk/gtk.h>
 
 #include <cstdio>
-#include <cstring>
 
 #include "platform/platform.h"
 
@@ -52,15 +51,6 @@ GtkMessageType MessageType(uint32_t flags) {
   return GTK_MESSAGE_OTHER;
 }
 
-// GTK reminds on standard error that a dialog without a parent is discouraged. The
-// show's boxes have no owner by design, and its standard error is kept for what the
-// viewer must know, so that one reminder is dropped; every other message passes.
-void FilterParentReminder(const gchar* domain, GLogLevelFlags level, const gchar* message,
-                          gpointer) {
-  if (std::strstr(message, "without a transient parent") != nullptr) return;
-  g_log_default_handler(domain, level, message, nullptr);
-}
-
 bool ShowGtkBox(const char* text, const char* caption, uint32_t flags, int& answer) {
   if (!gtk_init_check(nullptr, nullptr)) return false;
 
@@ -91,9 +81,7 @@ bool ShowGtkBox(const char* text, const char* caption, uint32_t flags, int& answ
   gtk_dialog_set_default_response(dialog, yesNo ? IDYES : IDOK);
   gtk_widget_grab_focus(defaultButton);
 
-  const guint filter = g_log_set_handler("Gtk", G_LOG_LEVEL_MESSAGE, FilterParentReminder, nullptr);
   const int response = gtk_dialog_run(dialog);
-  g_log_remove_handler("Gtk", filter);
 
   answer =
       response == IDYES || response == IDNO || response == IDOK ? response : EscapeAnswer(flags);
