@@ -1,6 +1,7 @@
 // cube_scene_test.cpp -- frames of the cube lattice scene drawn offscreen: the grey field
-// left where no cube lies, the multiplicative darkening where cubes overlap, the overlay
-// over everything, and the beat probe's distortion on a track with a bass tone.
+// left where no cube lies, the multiplicative darkening where cubes overlap, and the beat
+// probe's distortion on a track with a bass tone. Its overlay is checked with the
+// tunnel's in scene_overlays_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -104,19 +105,6 @@ TEST_F(CubeScene, OverlappingCubesMultiplyTheirDarkening) {
   }
   EXPECT_GT(single, 0);
   EXPECT_GT(overlapped, 0);
-}
-
-TEST_F(CubeScene, OverlayIsAddedOverTheWholeFrame) {
-  FillTexture(textures.face, 255, 255, 255);
-  FillTexture(textures.overlay, 0, 0, 0);
-  const Frame bare = Draw(4.0f);
-  FillTexture(textures.overlay, 20, 30, 0);
-  const Frame overlaid = Draw(4.0f);
-  for (size_t i = 0; i < bare.rgba.size(); i += 4) {
-    ASSERT_NEAR(overlaid.rgba[i], bare.rgba[i] + 20, 1) << "pixel " << i / 4;
-    ASSERT_NEAR(overlaid.rgba[i + 1], bare.rgba[i + 1] + 30, 1) << "pixel " << i / 4;
-    ASSERT_EQ(overlaid.rgba[i + 2], bare.rgba[i + 2]) << "pixel " << i / 4;
-  }
 }
 
 TEST_F(CubeScene, LatticeWritesNoDepthAndLeavesBothUnitsOff) {
