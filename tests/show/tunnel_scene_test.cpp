@@ -2,15 +2,16 @@
 // out the wall from 20 units on and leaves it untouched nearer than 10, and the wall
 // picture streaming towards the viewer. Its overlay is checked with the cube's in
 // scene_overlays_test.cpp.
+#include "show/tunnel_scene.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "platform/headless/headless.h"
 #include "platform/headless/offscreen.h"
-#include "tests/support/scene_support.h"
 #include "show/scenes.h"
-#include "show/tunnel_scene.h"
+#include "tests/support/scene_support.h"
 
 namespace {
 
