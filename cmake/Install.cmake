@@ -89,6 +89,9 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${KV_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# SDL loads the GLX library at run time, so shlibdeps cannot see it; without it the show
+# opens no GL context. The rest comes from the libraries the programs link.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS libgl1)
 # Only video capture needs it.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS ffmpeg)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
