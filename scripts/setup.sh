@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils xfonts-base imagemagick
   ffmpeg sound-theme-freedesktop
+  dpkg-dev file desktop-file-utils appstream man-db
 )
 
 missing=()
