@@ -7,10 +7,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "audio/audio_library.h"
 #include "audio/music.h"
+#include "tools/soundtrack/dsp.h"
+#include "tools/soundtrack/master_bus.h"
 
 namespace {
 
@@ -127,6 +130,56 @@ TEST_F(Soundtrack, EndsInSilence) {
   const float peak = *std::max_element(mono.end() - tail, mono.end(),
                                        [](float a, float b) { return std::abs(a) < std::abs(b); });
   EXPECT_LT(std::abs(peak), 0.001f);
+}
+
+// Material far hotter than any mix: a square wave at +12 dB, single-sample spikes at
+// +24 dB out of silence (nothing to look ahead at but 2 ms), loud noise that differs
+// between the channels, and a sudden wall of sound. Every sample of both channels
+// must come out at or under the ceiling, and the quiet passage after it untouched.
+TEST(MasterLimiter, NeverExceedsItsCeilingOnHotMaterial) {
+  constexpr int kRate = soundtrack::kRate;
+  soundtrack::StereoMix mix;
+  const auto append = [&](float left, float right) {
+    mix.left.push_back(left);
+    mix.right.push_back(right);
+  };
+  for (int i = 0; i < kRate / 2; ++i) {
+    const float square = (i / 50) % 2 == 0 ? 4.0f : -4.0f;
+    append(square, -0.5f * square);
+  }
+  for (int i = 0; i < kRate / 2; ++i) {
+    const float spike = i % 997 == 0 ? 16.0f : (i % 997 == 1 ? -12.0f : 0.0f);
+    append(spike, i % 1499 == 0 ? -16.0f : 0.0f);
+  }
+  soundtrack::Noise left(7), right(11);
+  for (int i = 0; i < kRate / 2; ++i) {
+    const float swell = 1.0f + 9.0f * static_cast<float>(i) / (kRate / 2);
+    append(left.Next() * swell, right.Next() * swell * 0.3f);
+  }
+  for (int i = 0; i < kRate / 4; ++i) append(i < 3 ? 0.0f : 20.0f, -20.0f);
+  const size_t quietFrom = mix.left.size();
+  for (int i = 0; i < kRate; ++i) {
+    const float tone = 0.5f * std::sin(soundtrack::kTwoPi * 440.0f * i / kRate);
+    append(tone, tone);
+  }
+  const std::vector<float> quiet(mix.left.begin() + static_cast<std::ptrdiff_t>(quietFrom),
+                                 mix.left.end());
+
+  for (const float ceilingDecibels : {-2.5f, -1.0f, 0.0f}) {
+    soundtrack::StereoMix limited = mix;
+    const float ceiling = std::pow(10.0f, ceilingDecibels / 20.0f);
+    soundtrack::Limit(limited, ceiling);
+    for (size_t i = 0; i < limited.left.size(); ++i) {
+      ASSERT_LE(std::abs(limited.left[i]), ceiling) << "left, sample " << i;
+      ASSERT_LE(std::abs(limited.right[i]), ceiling) << "right, sample " << i;
+    }
+    EXPECT_LT(limited.deepestReduction, 0.06f);  // the +24 dB spikes came down by 24 dB
+    EXPECT_GT(limited.limitedShare, 0.2f);
+    // Half a second after the wall the gain is back within 0.01 dB of unity.
+    for (size_t i = kRate / 2; i < quiet.size(); ++i) {
+      ASSERT_NEAR(limited.left[quietFrom + i], quiet[i], 6e-4f) << "sample " << i;
+    }
+  }
 }
 
 }  // namespace
