@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -52,8 +53,11 @@ void RenderClap(Buses& buses, int64_t start, float velocity, uint32_t seed);
 void RenderSnare(Buses& buses, int64_t start, float velocity, uint32_t seed);
 void RenderCrash(Buses& buses, int64_t start, uint32_t seed);
 void RenderRiser(Buses& buses, int64_t start, int64_t length, uint32_t seed);
+void RenderImpact(Buses& buses, int64_t start, float boom, uint32_t seed);
+void RenderStab(Buses& buses, int64_t start, const std::array<int, 3>& chord, float level,
+                uint32_t seed);
 void RenderPadNote(Buses& buses, int64_t start, int64_t held, int pitch, float level,
-                   CutoffCurve cutoff);
+                   CutoffCurve cutoff, float release = 0.5f);
 void RenderArpNote(Buses& buses, int64_t start, int pitch, float velocity, float pan,
                    CutoffCurve cutoff);
 void RenderLeadNote(Buses& buses, int64_t start, int64_t held, int pitch, float level);

@@ -15,8 +15,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const auto started = std::chrono::steady_clock::now();
-  // -2.5 dBFS leaves the encoder room for its overshoots below -1 dBFS.
-  const soundtrack::StereoMix mix = soundtrack::RenderPiece(-2.5f);
+  // -2.8 dBFS leaves the encoder room for its overshoots, which the accents' sharp
+  // broadband onsets make large, below -1 dBFS.
+  const soundtrack::StereoMix mix = soundtrack::RenderPiece(-2.8f);
   const auto rendered = std::chrono::steady_clock::now();
 
   const std::filesystem::path output = argv[1];

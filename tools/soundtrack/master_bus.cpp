@@ -80,8 +80,8 @@ float Peak(const StereoMix& mix, double* seconds) {
 StereoMix MixDown(Buses& buses, float ceilingDecibels) {
   const size_t length = buses.kick.samples.size();
   // The faders against the kick, which is rendered at its final level.
-  constexpr float kDrumsLevel = 1.6f;
-  constexpr float kMusicLevel = 1.4f;
+  constexpr float kDrumsLevel = 2.2f;
+  constexpr float kMusicLevel = 1.8f;
   PingPongDelay delay(static_cast<int>(3 * kSixteenth), 0.38f);
   Reverb reverb;
   StereoMix mix{std::move(buses.music.left), std::move(buses.music.right)};
@@ -113,12 +113,12 @@ StereoMix MixDown(Buses& buses, float ceilingDecibels) {
   }
   mix.left.back() = mix.right.back() = 0.0f;
 
-  // The kick sets the level: its own peak goes 1.5 dB under the ceiling, and the
+  // The kick sets the level: its own peak goes 1.2 dB under the ceiling, and the
   // limiter takes down the places where other sounds stack on top of it.
   float kickPeak = 0.0f;
   for (float s : buses.kick.samples) kickPeak = std::max(kickPeak, std::abs(s));
   const float ceiling = std::pow(10.0f, ceilingDecibels / 20.0f);
-  const float gain = kickPeak > 0.0f ? ceiling * std::pow(10.0f, -1.5f / 20.0f) / kickPeak : 1.0f;
+  const float gain = kickPeak > 0.0f ? ceiling * std::pow(10.0f, -1.2f / 20.0f) / kickPeak : 1.0f;
   for (float& s : mix.left) s *= gain;
   for (float& s : mix.right) s *= gain;
   Limit(mix, ceiling);

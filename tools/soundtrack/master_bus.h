@@ -10,7 +10,7 @@
 namespace soundtrack {
 
 // Sums the buses into the stereo mix, fades its end to silence and brings it to the
-// ceiling (dBFS): the kick's own peak sits 1.5 dB under it, the limiter takes the rest.
+// ceiling (dBFS): the kick's own peak sits 1.2 dB under it, the limiter takes the rest.
 StereoMix MixDown(Buses& buses, float ceilingDecibels);
 
 // The music bus's gain this many samples after a kick.
