@@ -37,6 +37,7 @@ bool WriteOggVorbis(const std::string& path, const std::vector<std::vector<float
   ogg::VorbisSettings settings;
   settings.rate = rate;
   settings.quality = quality;
+  settings.chunkFrames = 1024;
   return ogg::WriteVorbis(path, views, settings, headerBytes);
 }
 

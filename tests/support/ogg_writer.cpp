@@ -53,7 +53,7 @@ struct Encoder {
 };
 
 bool Encode(std::FILE* file, Encoder& encoder, const std::vector<std::span<const float>>& channels,
-            size_t* headerBytes) {
+            size_t chunkFrames, size_t* headerBytes) {
   bool ok = true;
   ogg_packet identification, comment, setup;
   vorbis_analysis_headerout(&encoder.dsp, &encoder.comment, &identification, &comment, &setup);
@@ -68,14 +68,13 @@ bool Encode(std::FILE* file, Encoder& encoder, const std::vector<std::span<const
   }
   if (headerBytes != nullptr) *headerBytes = written;
 
-  constexpr size_t kChunk = 4096;
   const size_t length = channels[0].size();
   size_t offset = 0;
   bool endSignalled = false;
   bool endOfStream = false;
   while (!endOfStream) {
     if (offset < length) {
-      const size_t count = std::min(kChunk, length - offset);
+      const size_t count = std::min(chunkFrames, length - offset);
       float** buffer = vorbis_analysis_buffer(&encoder.dsp, static_cast<int>(count));
       for (size_t c = 0; c < channels.size(); ++c) {
         std::copy_n(channels[c].begin() + static_cast<std::ptrdiff_t>(offset), count, buffer[c]);
@@ -110,7 +109,7 @@ bool Encode(std::FILE* file, Encoder& encoder, const std::vector<std::span<const
 
 bool WriteVorbis(const std::string& path, const std::vector<std::span<const float>>& channels,
                  const VorbisSettings& settings, size_t* headerBytes) {
-  if (channels.empty()) return false;
+  if (channels.empty() || settings.chunkFrames == 0) return false;
   for (const auto& channel : channels) {
     if (channel.size() != channels[0].size()) return false;
   }
@@ -119,7 +118,7 @@ bool WriteVorbis(const std::string& path, const std::vector<std::span<const floa
   const std::string temporary = path + ".part";
   std::FILE* file = std::fopen(temporary.c_str(), "wb");
   if (file == nullptr) return false;
-  bool ok = Encode(file, encoder, channels, headerBytes);
+  bool ok = Encode(file, encoder, channels, settings.chunkFrames, headerBytes);
   ok = std::fclose(file) == 0 && ok;
   std::error_code error;
   if (ok) std::filesystem::rename(temporary, path, error);

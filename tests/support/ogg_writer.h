@@ -14,6 +14,9 @@ struct VorbisSettings {
   float quality = 0.4f;  // libvorbisenc's VBR quality, -0.1 .. 1
   int serial = 1234;     // the logical stream's serial number
   std::string title;     // a TITLE comment when not empty
+  // Frames handed to the encoder at a time. libvorbisenc's output depends on it, so a
+  // caller keeps its value to keep its files byte for byte.
+  size_t chunkFrames = 4096;
 };
 
 // Encodes the channels (all of one length; one is mono, two are stereo) into an Ogg
