@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -50,8 +51,19 @@ fs::path MakeTempDir() {
   return pattern;
 }
 
+// A path as one shell word.
+std::string Quoted(const fs::path& path) {
+  std::string word = "'";
+  for (char c : path.string()) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  word += '\'';
+  return word;
+}
+
 int RunGenerator(const std::string& arguments) {
-  const std::string command = std::string("\"") + KV_MAKE_BITMAPS + "\" " + arguments + " >/dev/null 2>&1";
+  std::string command = Quoted(KV_MAKE_BITMAPS);
+  command += ' ';
+  command += arguments;
+  command += " >/dev/null 2>&1";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -88,7 +100,7 @@ class ArtworkTest : public ::testing::Test {
       ASSERT_FALSE(dirs[run].empty());
       // The second run writes into a folder that does not exist yet: the generator creates it.
       const fs::path out = run == 0 ? dirs[run] : dirs[run] / "nested" / "bitmaps";
-      ASSERT_EQ(RunGenerator("\"" + out.string() + "\""), 0);
+      ASSERT_EQ(RunGenerator(Quoted(out)), 0);
       for (const Expected& e : bitmapTable) files[run][e.id] = ReadFile(out / (std::to_string(e.id) + ".bmp"));
     }
   }
@@ -151,8 +163,10 @@ TEST_F(ArtworkTest, BannerUsesFiveBitsPerChannelWithTheTopBitClear) {
   EXPECT_TRUE(coloured) << "the banner is a colour picture";
 }
 
-// The tunnel repeats its wall three times around and streams it along: the step across each
-// seam must be no larger than the typical step between neighbouring pixels inside the picture.
+// The tunnel repeats its wall three times around and streams it along. Every feature of the wall
+// repeats at half the picture as well (two plates along, eight around, rings and lights on
+// those periods), so the line across the middle is the same kind of line as the seam where the
+// picture meets its next copy: a seam that the tiling adds would step much further than it.
 TEST_F(ArtworkTest, TunnelWallTilesWithoutASeam) {
   const Picture p = Decode24(File(131));
   auto step = [&](int x0, int y0, int x1, int y1) {
@@ -160,22 +174,22 @@ TEST_F(ArtworkTest, TunnelWallTilesWithoutASeam) {
     for (int c = 0; c < 3; ++c) sum += std::abs(int(p.At(x0, y0)[c]) - int(p.At(x1, y1)[c]));
     return double(sum);
   };
-  double seamX = 0, seamY = 0, insideX = 0, insideY = 0;
+  double seamX = 0, seamY = 0, middleX = 0, middleY = 0;
   double worstSeamX = 0, worstSeamY = 0, worstInsideX = 0, worstInsideY = 0;
   for (int i = 0; i < 256; ++i) {
     seamX += step(255, i, 0, i);
     seamY += step(i, 255, i, 0);
+    middleX += step(127, i, 128, i);
+    middleY += step(i, 127, i, 128);
     worstSeamX = std::max(worstSeamX, step(255, i, 0, i));
     worstSeamY = std::max(worstSeamY, step(i, 255, i, 0));
     for (int k = 0; k < 255; ++k) {
-      insideX += step(k, i, k + 1, i) / 255.0;
-      insideY += step(i, k, i, k + 1) / 255.0;
       worstInsideX = std::max(worstInsideX, step(k, i, k + 1, i));
       worstInsideY = std::max(worstInsideY, step(i, k, i, k + 1));
     }
   }
-  EXPECT_LE(seamX, insideX * 1.5 + 256.0);
-  EXPECT_LE(seamY, insideY * 1.5 + 256.0);
+  EXPECT_LE(seamX, middleX * 1.25 + 256.0);
+  EXPECT_LE(seamY, middleY * 1.25 + 256.0);
   EXPECT_LE(worstSeamX, worstInsideX);
   EXPECT_LE(worstSeamY, worstInsideY);
 }
@@ -183,6 +197,8 @@ TEST_F(ArtworkTest, TunnelWallTilesWithoutASeam) {
 struct LetteringCase {
   uint16_t id;
   int hiddenLeftColumns;  // columns that never reach the screen
+  int brightestAtLeast;   // range of the picture's brightest grey
+  int brightestAtMost;
 };
 void PrintTo(const LetteringCase& c, std::ostream* os) { *os << "bitmap " << c.id; }
 
@@ -206,14 +222,51 @@ TEST_P(LetteringTest, IsWhiteOnBlackAndClearOfTheEdges) {
         ASSERT_LE(px[0], 8) << c.id << " has ink at " << x << "," << y;
       }
     }
-  EXPECT_EQ(brightest, 255) << "the lettering reaches full white";
+  EXPECT_GE(brightest, c.brightestAtLeast);
+  EXPECT_LE(brightest, c.brightestAtMost);
   EXPECT_LT(sum / (p.width * p.height), 255 * 0.3) << "mostly black";
 }
 
 INSTANTIATE_TEST_SUITE_P(Overlays, LetteringTest,
-                         ::testing::Values(LetteringCase{121, 0}, LetteringCase{182, 0}, LetteringCase{197, 0},
-                                           LetteringCase{183, 64}),
+                         // The title emblem tumbles under the invitation's added text, so it
+                         // stops short of white: the text stays the brightest thing on screen.
+                         ::testing::Values(LetteringCase{121, 0, 160, 220},
+                                           LetteringCase{182, 0, 255, 255},
+                                           LetteringCase{197, 0, 255, 255},
+                                           LetteringCase{183, 64, 255, 255}),
                          [](const auto& info) { return "id" + std::to_string(info.param.id); });
+
+// Its two copies lie on top of each other about the centre, so what is bright there adds up
+// twice: the brightest line is the outer ring, and everything within it stays dim.
+TEST_F(ArtworkTest, TitleEmblemKeepsItsBrightestPartsAwayFromTheCentre) {
+  const Picture p = Decode24(File(121));
+  int brightestInside = 0;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x)
+      if (std::hypot(x + 0.5 - 256.0, y + 0.5 - 256.0) < 200.0)
+        brightestInside = std::max(brightestInside, int(p.At(x, y)[0]));
+  EXPECT_GT(brightestInside, 60) << "the lettering still shows";
+  EXPECT_LE(brightestInside, 150);
+}
+
+// The intro slides the invitation up from half a screen below the view, starting the moment the
+// text is due: its first line must enter at the bottom edge then, not pop up mid-screen, so
+// the upper half is black and the lettering starts just below the middle.
+TEST_F(ArtworkTest, InvitationFillsOnlyTheLowerHalf) {
+  const Picture p = Decode24(File(183));
+  int firstInkRow = -1, lastInkRow = -1;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x)
+      if (p.At(x, y)[0] > 8) {
+        if (firstInkRow < 0) firstInkRow = y;
+        lastInkRow = y;
+      }
+  EXPECT_GE(firstInkRow, 256);
+  EXPECT_LE(firstInkRow, 256 + 24) << "the text starts as it enters";
+  EXPECT_GE(lastInkRow, 512 - 40) << "the block uses the lower half";
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < p.width; ++x) ASSERT_EQ(p.At(x, y)[0], 0) << x << "," << y;
+}
 
 TEST_F(ArtworkTest, TunnelOverlayKeepsItsCentreDark) {
   const Picture p = Decode24(File(197));
@@ -244,7 +297,7 @@ TEST(ArtworkGenerator, FailsWhenTheOutputFolderCannotBeMade) {
   const fs::path dir = MakeTempDir();
   ASSERT_FALSE(dir.empty());
   std::ofstream(dir / "plain-file") << "x";
-  EXPECT_NE(RunGenerator("\"" + (dir / "plain-file" / "bitmaps").string() + "\""), 0);
+  EXPECT_NE(RunGenerator(Quoted(dir / "plain-file" / "bitmaps")), 0);
   fs::remove_all(dir);
 }
 
