@@ -1,5 +1,6 @@
 // paint_text.cpp -- the lettering pictures. The overlays are pure grey (white on black) because
 // the show adds them onto the frame; colour would tint whatever lies beneath.
+#include <algorithm>
 #include <cmath>
 
 #include "noise.h"
@@ -135,19 +136,30 @@ void PaintBanner169(Image& image) {
   OverMask(image, tag, Hex(0xe8e0ff));
 }
 
-void PaintEmblem202(Image& image) {
-  // The group's small emblem: a K in a ring on a deep blue disc.
-  Mask disc(image.width, image.height);
-  FillDisc(disc, 64.0f, 64.0f, 60.0f);
+void PaintEmblem(Image& image, Mask& shape) {
+  // The group's small emblem: a K in a ring on a deep blue disc, drawn for a square image of any
+  // size. The marks scale with it but keep at least a pixel, so a 16-pixel icon still shows them.
+  const float k = float(image.width) / 128.0f;
+  const float c = 64.0f * k;
+  shape = Mask(image.width, image.height);
+  FillDisc(shape, c, c, 60.0f * k);
+  const float ringHalfWidth = std::fmax(1.0f, 2.0f * k);
   Mask ring(image.width, image.height);
-  for (int y = 0; y < 128; ++y)
-    for (int x = 0; x < 128; ++x)
-      ring.At(x, y) = Clamp01(2.0f - std::fabs(std::hypot(float(x) + 0.5f - 64.0f, float(y) + 0.5f - 64.0f) - 54.0f));
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x) {
+      const float d = std::hypot(float(x) + 0.5f - c, float(y) + 0.5f - c);
+      ring.At(x, y) = Clamp01(ringHalfWidth - std::fabs(d - 54.0f * k));
+    }
   Mask letter(image.width, image.height);
-  DrawText(letter, {Face::SansBold, 84.0f}, "K", 64.0f, 94.0f, 0.5f);
-  Fill(image, [](float, float y) { return Mix(Hex(0x101018), Hex(0x05050a), y / 128.0f); });
-  OverMask(image, disc, Hex(0x1c2f7a));
-  AddMask(image, Blur(letter, 5), Hex(0x6090ff), 0.7f);
+  DrawText(letter, {Face::SansBold, 84.0f * k}, "K", c, 94.0f * k, 0.5f);
+  OverMask(image, shape, Hex(0x1c2f7a));
+  AddMask(image, Blur(letter, std::max(1, int(std::lround(5.0f * k)))), Hex(0x6090ff), 0.7f);
   OverMask(image, ring, Hex(0xffb050));
   OverMask(image, letter, Hex(0xffffff));
+}
+
+void PaintEmblem202(Image& image) {
+  Fill(image, [](float, float y) { return Mix(Hex(0x101018), Hex(0x05050a), y / 128.0f); });
+  Mask shape(image.width, image.height);
+  PaintEmblem(image, shape);
 }
