@@ -7,7 +7,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 cmake -S "$root" -B "$build" >/dev/null
-cmake --build "$build" -j"${JOBS:-$(nproc)}" --target kv2005-capture visual_test
-KV2005_UPDATE_REFERENCES=1 "$build/tests/visual/visual_test" --gtest_brief=1 | grep '^wrote ' | sort -u || true
-"$build/tests/visual/visual_test" --gtest_brief=1
+cmake --build "$build" -j"${JOBS:-$(nproc)}" --target kv2005-capture visual_tests
+KV2005_UPDATE_REFERENCES=1 "$build/tests/visual/visual_tests" --gtest_brief=1 | grep '^wrote ' | sort -u || true
+"$build/tests/visual/visual_tests" --gtest_brief=1
 git -C "$root" status --short tests/visual/references

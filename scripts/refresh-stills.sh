@@ -13,7 +13,7 @@ cmake --build "$build" -j"${JOBS:-$(nproc)}" --target kv2005-capture soundtrack
 stills=(
   "intro.png 8.000"              # the title tumbling over the dark blue field
   "intro-before-text.png 13.500" # just before the invitation text starts rising
-  "intro-text.png 21.000"        # the invitation text on its way up
+  "intro-text.png 24.000"        # the invitation text risen whole onto the screen
   "cube-lattice.png 33.250"      # the cube lattice between two kicks
   "cube-lattice-beat.png 30.100" # a frame on which the bass probe fires
   "picture.png 45.000"           # the picture scene's first picture

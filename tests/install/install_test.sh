@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # install_test.sh CHECK -- the installed tree, staged with DESTDIR by the "stage" check,
 # looked at as a packager and a user would. Expects in the environment: BUILD_DIR,
-# PREFIX (the configured install prefix), STAGE (the DESTDIR), VERSION, HAS_ICONS (1 when
-# the build paints the icons).
+# PREFIX (the configured install prefix), STAGE (the DESTDIR), VERSION.
 set -u
 export LC_ALL=C
 root=$STAGE$PREFIX
@@ -15,11 +14,9 @@ fail() {
   exit 1
 }
 
-# The expected files, without the icons while the build has none to install.
+# The expected files.
 expected_files() {
-  grep -v '^#' "$here/expected_files.txt" |
-    if [ "$HAS_ICONS" = 1 ]; then cat; else grep -v ' icon$'; fi |
-    awk '{print $1}' | sort
+  grep -v '^#' "$here/expected_files.txt" | awk '{print $1}' | sort
 }
 
 # The options a list describes: the first word of each line that starts with "--" after
@@ -53,13 +50,11 @@ $(cat "$work/diff")"
   done
   cmp -s "$BUILD_DIR/datas/kv2005-4.ogg" "$root/share/kv2005/datas/kv2005-4.ogg" ||
     fail "the installed music is not the built one"
-  if [ "$HAS_ICONS" = 1 ]; then
-    for size in 16 32 48 64 128 256; do
-      icon=$root/share/icons/hicolor/${size}x${size}/apps/kv2005.png
-      file "$icon" | grep -q "PNG image data, $size x $size," ||
-        fail "icon $icon is not a ${size}x${size} PNG: $(file "$icon")"
-    done
-  fi
+  for size in 16 32 48 64 128 256; do
+    icon=$root/share/icons/hicolor/${size}x${size}/apps/kv2005.png
+    file "$icon" | grep -q "PNG image data, $size x $size," ||
+      fail "icon $icon is not a ${size}x${size} PNG: $(file "$icon")"
+  done
   ;;
 
 desktop)  # the desktop entry and the metainfo validate, and point at what is installed

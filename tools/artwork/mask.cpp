@@ -47,6 +47,35 @@ Mask Blur(const Mask& source, int radius, int passes) {
   return result;
 }
 
+Mask Dilate(const Mask& source, float radius) {
+  const int reach = int(std::ceil(radius));
+  Mask result(source.width, source.height);
+  for (int y = 0; y < source.height; ++y)
+    for (int x = 0; x < source.width; ++x) {
+      float most = 0.0f;
+      for (int dy = -reach; dy <= reach; ++dy)
+        for (int dx = -reach; dx <= reach; ++dx) {
+          const int sx = x + dx, sy = y + dy;
+          if (sx < 0 || sy < 0 || sx >= source.width || sy >= source.height) continue;
+          // A neighbour on the rim of the disc counts by the part of it the disc covers, so
+          // the grown edge stays anti-aliased.
+          const float distance = std::hypot(float(dx), float(dy));
+          const float reachCover = std::clamp(radius + 0.5f - distance, 0.0f, 1.0f);
+          most = std::max(most, source.At(sx, sy) * reachCover);
+        }
+      result.At(x, y) = most;
+    }
+  return result;
+}
+
+Mask Erode(const Mask& source, float radius) {
+  Mask inverse = source;
+  for (float& v : inverse.values) v = 1.0f - v;
+  Mask result = Dilate(inverse, radius);
+  for (float& v : result.values) v = 1.0f - v;
+  return result;
+}
+
 void FillDisc(Mask& mask, float cx, float cy, float radius, float value) {
   const int x0 = std::max(0, int(cx - radius - 1)), x1 = std::min(mask.width - 1, int(cx + radius + 1));
   const int y0 = std::max(0, int(cy - radius - 1)), y1 = std::min(mask.height - 1, int(cy + radius + 1));

@@ -19,6 +19,11 @@ struct Mask {
 // Repeated box blur: three passes approach a Gaussian of about `radius` / 1.7 sigma.
 Mask Blur(const Mask& source, int radius, int passes = 3);
 
+// Grows (Dilate) or shrinks (Erode) the coverage by `radius` pixels: each pixel takes the
+// largest (smallest) value within that distance.
+Mask Dilate(const Mask& source, float radius);
+Mask Erode(const Mask& source, float radius);
+
 // Fills an anti-aliased disc or ring (value added, saturating at 1).
 void FillDisc(Mask& mask, float cx, float cy, float radius, float value = 1.0f);
 // Fills an axis-aligned rectangle with anti-aliased edges.

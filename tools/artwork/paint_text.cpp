@@ -1,5 +1,6 @@
 // paint_text.cpp -- the lettering pictures. The overlays are pure grey (white on black) because
 // the show adds them onto the frame; colour would tint whatever lies beneath.
+#include <algorithm>
 #include <cmath>
 
 #include "noise.h"
@@ -33,53 +34,72 @@ void Line(Mask& mask, Face face, float size, float tracking, const char* text, f
 }  // namespace
 
 void PaintTitle121(Image& image) {
-  Mask mask(image.width, image.height);
+  // Two copies of this emblem tumble through the middle of the screen while the invitation is
+  // added over them, so the emblem stays quiet: thin rings, hollow letters with a faint fill,
+  // and nothing at full white. Its brightest line is the outer ring, far from the centre
+  // where the two copies pile up.
+  Mask rings(image.width, image.height);
   const float cx = 256.0f;
-  // A ring frames the name so the tumbling square reads as one emblem.
-  for (int y = 0; y < mask.height; ++y)
-    for (int x = 0; x < mask.width; ++x) {
+  for (int y = 0; y < rings.height; ++y)
+    for (int x = 0; x < rings.width; ++x) {
       const float d = std::hypot(float(x) + 0.5f - cx, float(y) + 0.5f - cx);
-      mask.At(x, y) = Clamp01(3.0f - std::fabs(d - 236.0f)) + 0.55f * Clamp01(1.5f - std::fabs(d - 226.0f));
+      rings.At(x, y) = Clamp01(1.6f - std::fabs(d - 236.0f)) +
+                       0.45f * Clamp01(1.0f - std::fabs(d - 228.0f));
     }
-  const TextStyle name{Face::SansBold, 104.0f, 0.84f, -1.0f};
-  DrawText(mask, name, "KORVALE", cx, 262.0f, 0.5f);
-  DrawText(mask, {Face::SansBold, 96.0f, 1.0f, 22.0f}, "2005", cx, 372.0f, 0.5f);
-  DrawText(mask, {Face::Sans, 26.0f, 1.0f, 9.0f}, "DEMO PARTY", cx, 150.0f, 0.5f);
-  FillRect(mask, 70.0f, 290.0f, 442.0f, 294.0f);
-  ToGrey(image, WithGlow(mask, 10, 0.45f));
+  Mask letters(image.width, image.height);
+  DrawText(letters, {Face::SansBold, 104.0f, 0.84f, -1.0f}, "KORVALE", cx, 262.0f, 0.5f);
+  DrawText(letters, {Face::SansBold, 96.0f, 1.0f, 22.0f}, "2005", cx, 372.0f, 0.5f);
+  FillRect(letters, 70.0f, 290.0f, 442.0f, 293.0f);
+  const Mask inside = Erode(letters, 2.5f);
+  Mask small(image.width, image.height);
+  DrawText(small, {Face::Sans, 26.0f, 1.0f, 9.0f}, "DEMO PARTY", cx, 150.0f, 0.5f);
+
+  Mask emblem(image.width, image.height);
+  for (size_t i = 0; i < emblem.values.size(); ++i) {
+    const float outline = letters.values[i] - inside.values[i];
+    emblem.values[i] = std::fmax(0.78f * rings.values[i],
+                                 std::fmax(0.55f * outline + 0.14f * inside.values[i],
+                                           0.5f * small.values[i]));
+  }
+  const Mask halo = Blur(rings, 6);
+  for (size_t i = 0; i < emblem.values.size(); ++i)
+    emblem.values[i] = std::fmin(1.0f, emblem.values[i] + 0.25f * halo.values[i]);
+  ToGrey(image, emblem);
 }
 
 void PaintInvitation183(Image& image) {
-  // The overlay sits an eighth of the screen to the left, so its left 64 columns never show;
-  // the text is centred on the visible part, columns 64 to 512.
+  // The intro slides this overlay up from half a screen below the view, so only the lower half
+  // of the picture is ever read: it enters at the bottom edge when the text starts and is whole
+  // on screen for the last seconds of the scene. The upper half stays black. The overlay also
+  // sits an eighth of the screen to the left, so its left 64 columns never show; the text is
+  // centred on the visible part, columns 64 to 512. One picture row is 600/512 screen rows at
+  // 800 x 600, so 21-pixel letters stand about 25 pixels tall there.
   Mask mask(image.width, image.height);
   const float cx = 288.0f;
-  Line(mask, Face::SansBold, 58.0f, 1.0f, "KORVALE 2005", cx, 60.0f);
-  Line(mask, Face::Sans, 20.0f, 6.0f, "the demo party by the sea", cx, 88.0f);
-  Line(mask, Face::SansBold, 30.0f, 0.0f, "5 - 7 August 2005", cx, 138.0f);
-  Line(mask, Face::Sans, 22.0f, 0.0f, "Harbour Hall, Korvale", cx, 166.0f);
-  FillRect(mask, cx - 120.0f, 188.0f, cx + 120.0f, 189.5f, 0.8f);
-  Line(mask, Face::SansBold, 22.0f, 4.0f, "COMPETITIONS", cx, 220.0f);
-  Line(mask, Face::Sans, 21.0f, 0.0f, "demo \u00b7 64k intro \u00b7 4k intro", cx, 248.0f);
-  Line(mask, Face::Sans, 21.0f, 0.0f, "tracked music \u00b7 streaming music", cx, 274.0f);
-  Line(mask, Face::Sans, 21.0f, 0.0f, "pixel graphics \u00b7 photo \u00b7 wild", cx, 300.0f);
-  FillRect(mask, cx - 120.0f, 320.0f, cx + 120.0f, 321.5f, 0.8f);
-  Line(mask, Face::Sans, 21.0f, 0.0f, "live music on the main stage", cx, 352.0f);
-  Line(mask, Face::Sans, 21.0f, 0.0f, "seminars \u00b7 big screen \u00b7 loud sound", cx, 378.0f);
-  Line(mask, Face::Sans, 21.0f, 0.0f, "sauna \u00b7 barbecue \u00b7 sleeping area", cx, 404.0f);
-  Line(mask, Face::SansBold, 24.0f, 0.0f, "Bring your machine, your friends", cx, 450.0f);
-  Line(mask, Face::SansBold, 24.0f, 0.0f, "and your best work. See you there!", cx, 480.0f);
-  ToGrey(image, WithGlow(mask, 4, 0.25f));
+  Line(mask, Face::SansBold, 40.0f, 1.0f, "KORVALE 2005", cx, 294.0f);
+  Line(mask, Face::Sans, 19.0f, 3.0f, "the demo party by the sea", cx, 318.0f);
+  Line(mask, Face::SansBold, 24.0f, 0.0f, "5 - 7 August 2005", cx, 350.0f);
+  Line(mask, Face::Sans, 21.0f, 0.0f, "Harbour Hall, Korvale", cx, 374.0f);
+  FillRect(mask, cx - 110.0f, 386.0f, cx + 110.0f, 387.5f, 0.8f);
+  Line(mask, Face::SansBold, 21.0f, 0.0f,
+       "demo \u00b7 64k \u00b7 4k \u00b7 music \u00b7 graphics", cx, 410.0f);
+  Line(mask, Face::Sans, 21.0f, 0.0f, "photo \u00b7 wild \u00b7 live acts \u00b7 seminars", cx,
+       434.0f);
+  Line(mask, Face::Sans, 21.0f, 0.0f, "sauna \u00b7 barbecue \u00b7 sleeping area", cx, 458.0f);
+  Line(mask, Face::SansBold, 22.0f, 0.0f, "Bring your machine and your friends.", cx, 490.0f);
+  ToGrey(image, WithGlow(mask, 3, 0.2f));
 }
 
 void PaintCubeOverlay182(Image& image) {
-  // Over light grey, added white is the brightest mark there is; big heavy letters in the lower
-  // third read best where the cubes pile up and darken the frame.
+  // Added white over the lattice's light grey is the brightest mark there is, yet it stands out
+  // from the bare grey only by a little; what is left to work with is ink: big, heavy letters,
+  // set tight and thickened, in the lower third where the cubes pile up and darken the frame.
   Mask mask(image.width, image.height);
-  Line(mask, Face::SansBold, 64.0f, 2.0f, "5 - 7 AUGUST", 256.0f, 372.0f);
-  Line(mask, Face::SansBold, 36.0f, 10.0f, "KORVALE 2005", 256.0f, 420.0f);
-  Line(mask, Face::SansBold, 28.0f, 1.0f, "DEMO \u00b7 MUSIC \u00b7 GRAPHICS \u00b7 WILD", 256.0f, 460.0f);
-  ToGrey(image, mask);
+  Line(mask, Face::SansBold, 76.0f, 0.0f, "5 - 7 AUGUST", 256.0f, 356.0f);
+  Line(mask, Face::SansBold, 68.0f, 0.0f, "KORVALE 2005", 256.0f, 424.0f);
+  Line(mask, Face::SansBold, 34.0f, 0.0f, "DEMO \u00b7 MUSIC \u00b7 GRAPHICS \u00b7 WILD", 256.0f,
+       470.0f);
+  ToGrey(image, Dilate(mask, 1.5f));
 }
 
 void PaintTunnelOverlay197(Image& image) {
@@ -116,19 +136,30 @@ void PaintBanner169(Image& image) {
   OverMask(image, tag, Hex(0xe8e0ff));
 }
 
-void PaintEmblem202(Image& image) {
-  // The group's small emblem: a K in a ring on a deep blue disc.
-  Mask disc(image.width, image.height);
-  FillDisc(disc, 64.0f, 64.0f, 60.0f);
+void PaintEmblem(Image& image, Mask& shape) {
+  // The group's small emblem: a K in a ring on a deep blue disc, drawn for a square image of any
+  // size. The marks scale with it but keep at least a pixel, so a 16-pixel icon still shows them.
+  const float k = float(image.width) / 128.0f;
+  const float c = 64.0f * k;
+  shape = Mask(image.width, image.height);
+  FillDisc(shape, c, c, 60.0f * k);
+  const float ringHalfWidth = std::fmax(1.0f, 2.0f * k);
   Mask ring(image.width, image.height);
-  for (int y = 0; y < 128; ++y)
-    for (int x = 0; x < 128; ++x)
-      ring.At(x, y) = Clamp01(2.0f - std::fabs(std::hypot(float(x) + 0.5f - 64.0f, float(y) + 0.5f - 64.0f) - 54.0f));
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x) {
+      const float d = std::hypot(float(x) + 0.5f - c, float(y) + 0.5f - c);
+      ring.At(x, y) = Clamp01(ringHalfWidth - std::fabs(d - 54.0f * k));
+    }
   Mask letter(image.width, image.height);
-  DrawText(letter, {Face::SansBold, 84.0f}, "K", 64.0f, 94.0f, 0.5f);
-  Fill(image, [](float, float y) { return Mix(Hex(0x101018), Hex(0x05050a), y / 128.0f); });
-  OverMask(image, disc, Hex(0x1c2f7a));
-  AddMask(image, Blur(letter, 5), Hex(0x6090ff), 0.7f);
+  DrawText(letter, {Face::SansBold, 84.0f * k}, "K", c, 94.0f * k, 0.5f);
+  OverMask(image, shape, Hex(0x1c2f7a));
+  AddMask(image, Blur(letter, std::max(1, int(std::lround(5.0f * k)))), Hex(0x6090ff), 0.7f);
   OverMask(image, ring, Hex(0xffb050));
   OverMask(image, letter, Hex(0xffffff));
+}
+
+void PaintEmblem202(Image& image) {
+  Fill(image, [](float, float y) { return Mix(Hex(0x101018), Hex(0x05050a), y / 128.0f); });
+  Mask shape(image.width, image.height);
+  PaintEmblem(image, shape);
 }

@@ -40,7 +40,9 @@ void PaintTunnelWall131(Image& image) {
     const float light = std::pow(0.5f + 0.5f * std::cos(6.2831853f * 8.0f * u), 6.0f) *
                         Smoothstep(0.4f, 0.9f, 0.5f + 0.5f * GradientNoise(u * 8.0f, v * 3.0f, 134u, 8, 3));
     Rgb c = metal * (0.35f + 0.65f * seam);
-    c = c + Hex(0x40c8ff) * (0.9f * ring) + Hex(0xffa040) * (0.8f * light);
+    // The rings stay below full strength: stretched over the tube's mouth they fill the edge of
+    // the screen, where the overlay's text has to stay readable.
+    c = c + Hex(0x40c8ff) * (0.63f * ring) + Hex(0xffa040) * (0.8f * light);
     return c;
   });
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "image.h"
+#include "mask.h"
 
 // Lettering (white on black, for additive overlays) and the dialog banner: paint_text.cpp.
 void PaintTitle121(Image& image);
@@ -10,6 +11,9 @@ void PaintCubeOverlay182(Image& image);
 void PaintTunnelOverlay197(Image& image);
 void PaintBanner169(Image& image);
 void PaintEmblem202(Image& image);
+// The emblem alone, scaled to the (square) image and painted over what it holds; `shape`
+// receives its outline's coverage, for icons that are transparent around it.
+void PaintEmblem(Image& image, Mask& shape);
 
 // Textures for geometry: paint_textures.cpp.
 void PaintPattern101(Image& image);
