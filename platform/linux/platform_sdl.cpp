@@ -21,6 +21,7 @@
 #include <SDL_syswm.h>
 
 #include <cctype>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -38,6 +39,30 @@ platform::Window* AsWindow(SDL_Window* sdlWindow) {
 }
 
 void ShutDownSdl() { SDL_Quit(); }
+
+// SDL turns SIGINT and SIGTERM into a close request that only the message loop reads,
+// so while a modal box waits for its answer they would go unheard. A box has nothing
+// to save, so for as long as it is up they end the program as they do by default.
+class DefaultStopSignals {
+ public:
+  DefaultStopSignals() {
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    sigaction(SIGINT, &byDefault, &interrupt_);
+    sigaction(SIGTERM, &byDefault, &terminate_);
+  }
+  ~DefaultStopSignals() {
+    sigaction(SIGINT, &interrupt_, nullptr);
+    sigaction(SIGTERM, &terminate_, nullptr);
+  }
+  DefaultStopSignals(const DefaultStopSignals&) = delete;
+  DefaultStopSignals& operator=(const DefaultStopSignals&) = delete;
+
+ private:
+  struct sigaction interrupt_ {};
+  struct sigaction terminate_ {};
+};
 
 // The virtual-key code of a key, as the window procedure expects it.
 uintptr_t VirtualKey(SDL_Keycode key) {
@@ -189,6 +214,7 @@ int MessageBox(const char* text, const char* caption, uint32_t flags) {
   const SDL_MessageBoxData box{boxFlags, nullptr, caption, text, yesNo ? 2 : 1,
                                yesNo ? yesNoButtons : okButton, nullptr};
   int answer = 0;
+  const DefaultStopSignals stopSignals;
   if (SDL_ShowMessageBox(&box, &answer) != 0) {
     // No box can be shown (no display, no fonts): the viewer should still learn why
     // the show ended, so the text goes to standard error and the box's safe answer
