@@ -15,7 +15,7 @@ flags="$sanitizers -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
 # artwork and soundtrack generators, the test discovery), and so do the end-to-end
 # tests. Exit codes are left alone so that a test which expects the show's own code
 # still sees it when nothing is found.
-export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"
+export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 

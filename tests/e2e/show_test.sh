@@ -94,7 +94,7 @@ interrupt)  # SIGINT (Ctrl-C in a terminal) is a close request too: exit 0
   find_window VSK >/dev/null || fail "no show window"
   sleep 1
   kill -INT "$show_pid"
-  expect_exit 0 3
+  expect_exit 0
   ;;
 
 terminate-at-start-up | interrupt-at-start-up)
@@ -111,7 +111,7 @@ terminate-at-start-up | interrupt-at-start-up)
   accept_dialog
   find_window VSK >/dev/null || fail "no show window"
   kill -"$signal" "$show_pid"
-  expect_exit 0 3
+  expect_exit 0
   [ -s "$work/stderr" ] && fail "the show complained"
   ;;
 
@@ -120,7 +120,7 @@ terminate-in-dialog)  # nothing is open yet: SIGTERM ends the program at once
   start_show
   find_window "Korvale 2005 Viviro by Vesko" >/dev/null || fail "no launch dialog"
   kill -TERM "$show_pid"
-  expect_exit 143 3
+  expect_exit 143
   ;;
 
 terminate-in-question)  # a box waiting for its answer holds nothing: SIGTERM ends it
@@ -129,7 +129,7 @@ terminate-in-question)  # a box waiting for its answer holds nothing: SIGTERM en
   accept_dialog
   find_window "Jovo GL" >/dev/null || fail "no question box"
   kill -TERM "$show_pid"
-  expect_exit 143 3
+  expect_exit 143
   ;;
 
 music-missing)  # started from the wrong folder: one line on stderr, exit 0
