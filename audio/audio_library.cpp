@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <numbers>
 
 #include "audio/stream.h"
@@ -24,8 +23,8 @@ const char* lastError = "";
 // A track of no plausible rate would make the resampling step meaningless.
 constexpr long kMaxRate = 384000;
 
-constexpr ov_callbacks kFileCallbacks{ReadMusicFile, SeekMusicFile, CloseMusicFile,
-                                      TellMusicFile};
+// Vorbis blocks are at most 8192 samples long and a packet gives half a block.
+constexpr int64_t kMaxSamplesPerByte = 4096;
 
 // ---- Spectrum ---------------------------------------------------------------
 
@@ -128,39 +127,43 @@ Stream::~Stream() {
 }
 
 std::unique_ptr<Stream> OpenVorbis(const char* path) {
-  void* file = OpenMusicFile(path);
+  void* file = OpenDecoderFile(path);
   if (file == nullptr) return nullptr;
-
-  // Every Ogg file begins with a page; checking for it first turns away other files
-  // at once instead of letting the decoder scan all of them for a page.
-  std::array<char, 4> magic{};
-  if (ReadMusicFile(magic.data(), 1, magic.size(), file) != magic.size() ||
-      std::memcmp(magic.data(), "OggS", 4) != 0 || SeekMusicFile(file, 0, SEEK_SET) != 0) {
-    SetLastError("not an Ogg Vorbis file");
-    CloseMusicFile(file);
-    return nullptr;
-  }
+  const int64_t bytes = DecoderFileBytes(file);
 
   auto stream = std::make_unique<Stream>();
-  if (ov_open_callbacks(file, &stream->file, nullptr, 0, kFileCallbacks) != 0) {
+  if (ov_open_callbacks(file, &stream->file, nullptr, 0, kDecoderFileCallbacks) != 0) {
     SetLastError("not an Ogg Vorbis file, or cut inside its headers");
-    CloseMusicFile(file);  // the decoder leaves the file to us when it fails
+    kDecoderFileCallbacks.close_func(file);  // the decoder leaves the file to us when it fails
     return nullptr;
   }
   stream->fileOpen = true;
 
-  const vorbis_info* info = ov_info(&stream->file, -1);
+  const vorbis_info* info = ov_info(&stream->file, 0);
   const ogg_int64_t length = ov_pcm_total(&stream->file, -1);
   if (info == nullptr || info->channels < 1 || info->rate < 1 || info->rate > kMaxRate) {
     SetLastError("unsupported Vorbis stream");
     return nullptr;
+  }
+  // A chained file's links are decoded one after the other into one ring at one rate;
+  // a link at another rate would play at the wrong speed, so such a file is refused.
+  for (long link = 1; link < ov_streams(&stream->file); ++link) {
+    const vorbis_info* linkInfo = ov_info(&stream->file, link);
+    if (linkInfo == nullptr || linkInfo->rate != info->rate) {
+      SetLastError("unsupported file: its chained streams differ in sample rate");
+      return nullptr;
+    }
   }
   if (ov_seekable(&stream->file) == 0 || length <= 0) {
     SetLastError("no audio in the file");
     return nullptr;
   }
   stream->rate = static_cast<int>(info->rate);
-  stream->declaredLength = length;
+  // The length comes from the last page's granule position, which nothing checks. A
+  // Vorbis packet takes at least one byte and gives at most half its largest block, so
+  // no file holds more samples than this; the cap keeps a forged length from
+  // overflowing the byte positions derived from it. The decoder's end is the truth.
+  stream->declaredLength = std::min<int64_t>(length, bytes * kMaxSamplesPerByte);
   stream->ring = std::make_unique<std::atomic<float>[]>(kRing);
   return stream;
 }

@@ -28,7 +28,8 @@ using Spectrum = std::array<float, kSpectrumBins>;
 // ---- Output --------------------------------------------------------------
 
 // Opens the default output device at this rate, paused. Tracks at other rates are
-// resampled to it as they play. True when already open.
+// resampled to it as they play. True when already open; when it fails, LastError()
+// gives the audio system's own reason.
 bool InitOutput(int frequency);
 // Lets the device run; streams sound once they are played.
 bool StartOutput();

@@ -56,6 +56,12 @@ int SeekMusicFile(void* file, ogg_int64_t offset, int whence) {
   return ::fseeko(static_cast<FILE*>(file), static_cast<off_t>(offset), whence);
 }
 
+int64_t MusicFileSize(void* file) {
+  struct stat info {};
+  if (::fstat(::fileno(static_cast<FILE*>(file)), &info) != 0) return -1;
+  return static_cast<int64_t>(info.st_size);
+}
+
 int CloseMusicFile(void* file) { return std::fclose(static_cast<FILE*>(file)); }
 
 long TellMusicFile(void* file) {

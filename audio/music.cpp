@@ -5,22 +5,30 @@
 
 #include <array>
 #include <cstdio>
+#include <string>
 
-#include "platform/platform.h"
 #include "audio/audio_library.h"
+#include "platform/platform.h"
 
 uint32_t musicStream = 0;
 float musicSeconds = 0.0f;
 
 void StartMusic() {
-  // A failed initialisation is not examined: it makes the open below fail.
-  audio::InitOutput(44100);
+  // A failed initialisation does not stop the attempt: it makes the open below fail.
+  // It only decides which of the two lines below the user reads.
+  const bool output = audio::InitOutput(44100);
+  const std::string whyNoOutput = output ? "" : audio::LastError();
   musicStream = audio::OpenStream(kMusicFile);
   if (musicStream == 0) {
-    // The show ends silently for the viewer; this line is for whoever started it from
-    // a folder without the music.
-    std::fprintf(stderr, "kv2005: cannot play the music file %s: %s\n", kMusicFile,
-                 audio::LastError());
+    // The show ends silently for the viewer; this line is for whoever started it, and
+    // names what is missing: the sound device (with the system's reason), or the file.
+    if (!output) {
+      std::fprintf(stderr, "kv2005: no audio device could be opened, so no music: %s\n",
+                   whyNoOutput.c_str());
+    } else {
+      std::fprintf(stderr, "kv2005: cannot play the music file %s: %s\n", kMusicFile,
+                   audio::LastError());
+    }
     platform::PostQuitMessage(0);
     return;
   }

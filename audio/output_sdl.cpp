@@ -27,8 +27,11 @@ void FillDevice(void*, Uint8* bytes, int length) {
   MixStreams(out, frames, SDL_GetPerformanceCounter());
 }
 
-void SetSdlError(const char* what) {
-  std::snprintf(errorText.data(), errorText.size(), "%s: %s", what, SDL_GetError());
+// SDL's own reason, which names what is missing (a driver, a device, a server).
+void SetSdlError() {
+  const char* reason = SDL_GetError();
+  std::snprintf(errorText.data(), errorText.size(), "%s",
+                reason[0] != '\0' ? reason : "the audio system gave no reason");
   SetLastError(errorText.data());
 }
 
@@ -54,7 +57,7 @@ bool InitOutput(int frequency) {
     return false;
   }
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    SetSdlError("no audio output");
+    SetSdlError();
     return false;
   }
   SDL_AudioSpec wanted{};
@@ -68,7 +71,7 @@ bool InitOutput(int frequency) {
   // always fills stereo floats at the rate asked for.
   device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
   if (device == 0) {
-    SetSdlError("no audio output device");
+    SetSdlError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }

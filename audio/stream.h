@@ -1,8 +1,8 @@
 // stream.h -- inside the audio library: one Ogg Vorbis stream decoded to mono into a
 // fixed ring of samples, shared by the decoding and spectrum code (audio_library.cpp),
 // the mix (mixer.cpp), and the two small files each OS gives the library: its output
-// device (output_sdl.cpp) and its file opening (file_posix.cpp). Not part of the
-// library's interface.
+// device (output_sdl.cpp) and its file opening (file_posix.cpp), which the decoder
+// reaches through decoder_file.cpp. Not part of the library's interface.
 //
 // The ring holds samples by absolute index (index & kRingMask). A playing stream has
 // three parties: its decoder thread writes ahead of the device, the device callback
@@ -104,6 +104,20 @@ size_t ReadMusicFile(void* buffer, size_t size, size_t count, void* file);
 int SeekMusicFile(void* file, ogg_int64_t offset, int whence);
 int CloseMusicFile(void* file);
 long TellMusicFile(void* file);
+// The size of the opened file in bytes, at full width whatever long is; -1 when it
+// cannot be told.
+int64_t MusicFileSize(void* file);
+
+// ---- The file as the decoder sees it (decoder_file.cpp) -----------------------
+
+// Opens the music file (OpenMusicFile), checks that it starts with an Ogg page and finds
+// the end of its last page in bounded time; the decoder is given the file up to there
+// through kDecoderFileCallbacks, whose close callback closes the file. Null with
+// LastError set when the file cannot be opened or holds no Ogg page.
+void* OpenDecoderFile(const char* path);
+extern const ov_callbacks kDecoderFileCallbacks;
+// The bytes the decoder sees.
+int64_t DecoderFileBytes(void* decoderFile);
 
 // ---- Mix (mixer.cpp) -----------------------------------------------------------
 

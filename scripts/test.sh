@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything, and runs every test headless: unit
 # and offscreen GL tests need no display, the end-to-end tests start their own Xvfb.
+# Then the same tests again on a second build under AddressSanitizer and
+# UndefinedBehaviorSanitizer (scripts/sanitize.sh, in build-asan/).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -8,3 +10,4 @@ cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$root/build" -j"$(nproc)"
 cd "$root/build"
 ctest --output-on-failure -j"$(nproc)" "$@"
+"$root/scripts/sanitize.sh" "$@"

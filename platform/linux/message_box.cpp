@@ -15,11 +15,37 @@
 #include <SDL.h>
 #include <gtk/gtk.h>
 
+#include <csignal>
 #include <cstdio>
 
 #include "platform/platform.h"
 
 namespace {
+
+// SDL turns SIGINT and SIGTERM into a close request that only the message loop reads,
+// so while a modal box waits for its answer they would go unheard. A box has nothing
+// to save, so for as long as it is up they end the program as they do by default.
+class DefaultStopSignals {
+ public:
+  DefaultStopSignals() {
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    sigaction(SIGINT, &byDefault, &interrupt_);
+    sigaction(SIGTERM, &byDefault, &terminate_);
+  }
+  ~DefaultStopSignals() {
+    sigaction(SIGINT, &interrupt_, nullptr);
+    sigaction(SIGTERM, &terminate_, nullptr);
+  }
+  DefaultStopSignals(const DefaultStopSignals&) = delete;
+  DefaultStopSignals& operator=(const DefaultStopSignals&) = delete;
+
+ private:
+  struct sigaction interrupt_ {};
+  struct sigaction terminate_ {};
+};
+
 
 using platform::IDNO;
 using platform::IDOK;
@@ -118,6 +144,7 @@ bool ShowSdlBox(const char* text, const char* caption, uint32_t flags, int& answ
 namespace platform {
 
 int MessageBox(const char* text, const char* caption, uint32_t flags) {
+  const DefaultStopSignals stopSignals;
   int answer = 0;
   if (ShowGtkBox(text, caption, flags, answer)) return answer;
   if (ShowSdlBox(text, caption, flags, answer)) return answer;

@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <thread>
 
+#include "audio/audio_library.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
-#include "audio/audio_library.h"
 #include "tests/audio/ogg_fixture.h"
 
 namespace {
@@ -95,7 +95,9 @@ TEST_F(Music, FileThatCannotBePlayedPostsQuitAndSaysWhichFile) {
   }
 }
 
-TEST_F(Music, NoAudioOutputEndsTheShowLikeAMissingFile) {
+// Without a device the music file is not to blame: the line says that no device could
+// be opened, and why, in the audio system's words.
+TEST_F(Music, NoAudioOutputEndsTheShowAndSaysWhy) {
   WriteMusic(1.0);
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   testing::internal::CaptureStderr();
@@ -105,7 +107,12 @@ TEST_F(Music, NoAudioOutputEndsTheShowLikeAMissingFile) {
   const auto queue = Queue();
   ASSERT_EQ(queue.size(), 1u);
   EXPECT_EQ(queue[0].message, platform::WM_QUIT);
-  EXPECT_NE(said.find("datas/kv2005-4.ogg"), std::string::npos) << said;
+  const std::string start = "kv2005: no audio device could be opened, so no music: ";
+  ASSERT_EQ(said.rfind(start, 0), 0u) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  const std::string reason = said.substr(start.size(), said.size() - start.size() - 1);
+  EXPECT_NE(reason.find("no-such-driver"), std::string::npos) << said;
+  EXPECT_EQ(said.find("music file"), std::string::npos) << said;
 }
 
 TEST_F(Music, PresentFilePlaysAndMusicSecondsFollowsIt) {

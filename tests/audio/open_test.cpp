@@ -1,6 +1,7 @@
 // open_test.cpp -- opening streams: files that cannot be played give handle 0 and
 // never crash or hang; real Ogg Vorbis files made by others open and decode.
 #include <gtest/gtest.h>
+#include <ogg/ogg.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,51 @@ namespace {
 constexpr int kRate = 44100;
 
 std::string Dir() { return fixture::TempDir(); }
+
+// Calls edit(header, index, last) on each page of an Ogg file's bytes (the header
+// holds the granule position at 6 and the serial number at 14, both little-endian),
+// then sets the page's checksum again, as a tool rewriting the file would.
+void EditPages(std::string& bytes,
+               const std::function<void(unsigned char* header, int index, bool last)>& edit) {
+  std::vector<size_t> starts;
+  for (size_t at = 0; at + 27 <= bytes.size();) {
+    const auto* header = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+    size_t length = 27 + header[26];
+    for (int i = 0; i < header[26]; ++i) length += header[27 + i];
+    starts.push_back(at);
+    at += length;
+  }
+  for (size_t i = 0; i < starts.size(); ++i) {
+    auto* header = reinterpret_cast<unsigned char*>(bytes.data() + starts[i]);
+    edit(header, static_cast<int>(i), i + 1 == starts.size());
+    ogg_page page{};
+    page.header = header;
+    page.header_len = 27 + header[26];
+    page.body = header + page.header_len;
+    page.body_len = 0;
+    for (int s = 0; s < header[26]; ++s) page.body_len += header[27 + s];
+    ogg_page_checksum_set(&page);
+  }
+}
+
+void PutLittleEndian(unsigned char* at, uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) at[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+// Two tracks one after the other in one file, the second with its own serial number,
+// as chained Ogg streams are.
+std::string Chain(const std::string& path, int firstRate, int secondRate) {
+  const std::string first = Dir() + "/link1.ogg";
+  const std::string second = Dir() + "/link2.ogg";
+  EXPECT_TRUE(
+      fixture::WriteOggVorbis(first, {fixture::Cosine(440.0, 0.5, 1.0, firstRate)}, firstRate));
+  EXPECT_TRUE(
+      fixture::WriteOggVorbis(second, {fixture::Cosine(440.0, 0.5, 1.0, secondRate)}, secondRate));
+  std::string link = fixture::ReadBytes(second);
+  EditPages(link, [](unsigned char* header, int, bool) { PutLittleEndian(header + 14, 4321, 4); });
+  fixture::WriteBytes(path, fixture::ReadBytes(first) + link);
+  return path;
+}
 
 // A valid two-second fixture; the bad files below are made from it.
 const std::string& GoodFile(size_t* headerBytes = nullptr) {
@@ -87,6 +133,17 @@ TEST_F(OpenWithOutput, FilesThatCannotBePlayedGiveZero) {
          std::filesystem::create_directories(Dir() + "/folder.ogg");
          return Dir() + "/folder.ogg";
        }},
+      {"chained streams at two rates",
+       [] { return Chain(Dir() + "/chain-two-rates.ogg", 44100, 22050); }},
+      {"zero tail after a cut inside the headers",
+       [] {
+         size_t header = 0;
+         const std::string bytes = fixture::ReadBytes(GoodFile(&header));
+         const std::string p = Dir() + "/cut-header-tail.ogg";
+         fixture::WriteBytes(p, bytes.substr(0, header / 2));
+         std::filesystem::resize_file(p, 64 << 20);
+         return p;
+       }},
       {"FIFO without a writer",
        [] {
          const std::string p = Dir() + "/fifo.ogg";
@@ -101,6 +158,89 @@ TEST_F(OpenWithOutput, FilesThatCannotBePlayedGiveZero) {
     EXPECT_EQ(audio::OpenStream(path.c_str()), 0u) << c.name;
   }
   EXPECT_EQ(audio::OpenStream(nullptr), 0u);
+}
+
+// Files that open and play, though a careless opener would stall on them or trust what
+// they declare. Without a bound on the search for the last page, the long tails take
+// minutes to hours to open (the test's time limit catches that).
+TEST_F(OpenWithOutput, OddFilesOpenAndPlayWhatTheyHold) {
+  struct OddFile {
+    const char* name;
+    std::function<std::string()> make;
+  };
+  // The good file with a tail of this many bytes: zeros left sparse by the file system
+  // (a pre-allocated file), or written bytes that are not Ogg pages.
+  const auto withTail = [](const char* name, int64_t bytes, char fill) {
+    const std::string p = Dir() + "/" + name;
+    std::filesystem::copy_file(GoodFile(), p, std::filesystem::copy_options::overwrite_existing);
+    if (fill == 0) {
+      std::filesystem::resize_file(p, std::filesystem::file_size(p) + bytes);
+    } else {
+      fixture::WriteBytes(p, fixture::ReadBytes(p) + std::string(bytes, fill));
+    }
+    return p;
+  };
+  const OddFile cases[] = {
+      {"sparse zero tail of 128 MB", [&] { return withTail("tail128m.ogg", 128 << 20, 0); }},
+      {"sparse zero tail to 2 GB",
+       [&] { return withTail("tail2g.ogg", (int64_t{2} << 30) - 40000, 0); }},
+      {"200 kB of zeros written after it", [&] { return withTail("tail200k.ogg", 200 << 10, 0); }},
+      {"3 MB of other bytes after it", [&] { return withTail("junk.ogg", 3 << 20, 'x'); }},
+      {"last page's granule position forged to 2^62",
+       [] {
+         std::string bytes = fixture::ReadBytes(GoodFile());
+         EditPages(bytes, [](unsigned char* header, int, bool last) {
+           if (last) PutLittleEndian(header + 6, uint64_t{1} << 62, 8);
+         });
+         fixture::WriteBytes(Dir() + "/forged.ogg", bytes);
+         return Dir() + "/forged.ogg";
+       }},
+  };
+  std::vector<float> good(2 * kRate);
+  const uint32_t reference = audio::OpenDecodeStream(GoodFile().c_str());
+  audio::ReadDecodedSamples(reference, 0, good.data(), 2 * kRate);
+  audio::FreeStream(reference);
+
+  for (const OddFile& c : cases) {
+    const std::string path = c.make();
+    const uint32_t playback = audio::OpenStream(path.c_str());
+    EXPECT_NE(playback, 0u) << c.name << ": " << audio::LastError();
+    audio::FreeStream(playback);
+
+    const uint32_t stream = audio::OpenDecodeStream(path.c_str());
+    ASSERT_NE(stream, 0u) << c.name << ": " << audio::LastError();
+    // A declared length is only as large as the file's bytes can hold, so the byte
+    // positions derived from it cannot overflow.
+    const int64_t declared = audio::StreamLengthSamples(stream);
+    EXPECT_GE(declared, 2 * kRate) << c.name;
+    EXPECT_LT(declared, int64_t{1} << 50) << c.name;
+    ASSERT_TRUE(audio::SetStreamSeconds(stream, 1e300)) << c.name;
+    EXPECT_EQ(audio::StreamPosition(stream), declared * audio::kBytesPerSample) << c.name;
+
+    // The same audio as the good file, then silence: what was decoded is the length.
+    std::vector<float> end(8192 + 2 * 4096);
+    const int64_t first = 2 * kRate - 8192;
+    audio::ReadDecodedSamples(stream, first, end.data(), static_cast<int64_t>(end.size()));
+    for (size_t i = 0; i < 8192; ++i) {
+      ASSERT_NEAR(end[i], good[static_cast<size_t>(first) + i], 1e-5f) << c.name << " at " << i;
+    }
+    EXPECT_EQ(end.back(), 0.0f) << c.name;
+    audio::ReadDecodedSamples(stream, 0, end.data(), static_cast<int64_t>(end.size()));
+    EXPECT_NEAR(static_cast<double>(audio::StreamLengthSamples(stream)), 2.0 * kRate, 4096.0)
+        << c.name;
+    audio::FreeStream(stream);
+    std::filesystem::remove(path);
+  }
+}
+
+// Chained links at one rate play one after the other, their lengths added up.
+TEST(OpenWithoutOutput, ChainedStreamsAtOneRatePlayInTurn) {
+  const std::string path = Chain(Dir() + "/chain-one-rate.ogg", 22050, 22050);
+  const uint32_t stream = audio::OpenDecodeStream(path.c_str());
+  ASSERT_NE(stream, 0u) << audio::LastError();
+  EXPECT_EQ(audio::StreamSampleRate(stream), 22050);
+  EXPECT_DOUBLE_EQ(audio::StreamLengthSeconds(stream), 2.0);
+  audio::FreeStream(stream);
 }
 
 TEST_F(OpenWithOutput, UnreadableFileGivesZero) {

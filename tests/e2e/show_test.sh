@@ -128,6 +128,51 @@ terminate)  # SIGTERM arrives as a close request: normal shutdown, exit 0
   expect_exit 0
   ;;
 
+interrupt)  # SIGINT (Ctrl-C in a terminal) is a close request too: exit 0
+  start_xvfb 800 600
+  start_show
+  accept_dialog
+  find_window VSK >/dev/null || fail "no show window"
+  sleep 1
+  kill -INT "$show_pid"
+  expect_exit 0
+  ;;
+
+terminate-at-start-up | interrupt-at-start-up)
+  # The signal arrives while the show loads, its music a track followed by a
+  # 2 GB sparse zero tail (a pre-allocated file): the show still ends within
+  # seconds through the normal shutdown.
+  signal=TERM
+  [ "$scenario" = interrupt-at-start-up ] && signal=INT
+  mkdir -p "$work/run/datas"
+  cp "$DATA_DIR/datas/kv2005-4.ogg" "$work/run/datas/"
+  truncate -s 2G "$work/run/datas/kv2005-4.ogg"
+  start_xvfb 800 600
+  start_show "$work/run"
+  accept_dialog
+  find_window VSK >/dev/null || fail "no show window"
+  kill -"$signal" "$show_pid"
+  expect_exit 0
+  [ -s "$work/stderr" ] && fail "the show complained"
+  ;;
+
+terminate-in-dialog)  # nothing is open yet: SIGTERM ends the program at once
+  start_xvfb 800 600
+  start_show
+  find_window "Korvale 2005 Viviro by Vesko" >/dev/null || fail "no launch dialog"
+  kill -TERM "$show_pid"
+  expect_exit 143
+  ;;
+
+terminate-in-question)  # a box waiting for its answer holds nothing: SIGTERM ends it
+  start_xvfb 1024 768
+  start_show
+  accept_dialog
+  find_window "Jovo GL" >/dev/null || fail "no question box"
+  kill -TERM "$show_pid"
+  expect_exit 143
+  ;;
+
 music-missing)  # started from the wrong folder: one line on stderr, exit 0
   start_xvfb 800 600
   start_show "$work"
