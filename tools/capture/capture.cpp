@@ -21,7 +21,8 @@
 #include "render/gl.h"
 #include "show/scenes.h"
 #include "timing/frame_timer.h"
-#include "tools/capture/outputs.h"
+#include "tools/capture/png_folder.h"
+#include "tools/capture/video_pipe.h"
 #include "tools/capture/progress.h"
 
 namespace capture {
