@@ -8,6 +8,12 @@
 
 namespace capture {
 
+// Measured on 2 cores: at veryfast the encoder keeps up with the drawing at 800x600,
+// 60 fps; the slower presets save a few per cent of size for half the speed or less.
+inline constexpr const char* kDefaultPreset = "veryfast";
+// Visually lossless on the show's frames.
+inline constexpr const char* kDefaultCrf = "18";
+
 struct Options {
   int width = 800;
   int height = 600;
@@ -18,11 +24,15 @@ struct Options {
   std::string videoFile;     // empty: no video
   std::vector<double> stills;
   std::string musicFile = "datas/kv2005-4.ogg";
+  std::string preset = kDefaultPreset;  // x264's speed against size
+  std::string crf = kDefaultCrf;        // x264's quality, lower is better
   bool help = false;
 };
 
 // What --to defaults to past the end of the track: the tunnel stays on screen.
 inline constexpr double kTailSeconds = 10.0;
+// Far past any track: keeps frame numbers and sample positions in range.
+inline constexpr double kMaxSeconds = 24.0 * 3600.0;
 
 struct ParsedOptions {
   Options options;

@@ -6,9 +6,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+
+#include "tools/capture/staging.h"
+#include "tools/capture/stop.h"
 
 namespace capture {
 
@@ -34,8 +38,8 @@ bool PngFolder::Open(const std::string& folder, std::string& error) {
     return false;
   }
   folder_ = folder;
-  const std::string staging =
-      (fs::path(folder) / (".kv2005-capture-" + std::to_string(::getpid()))).string();
+  RemoveStaleStaging(folder);
+  const std::string staging = (fs::path(folder) / PngStagingName(::getpid())).string();
   if (::mkdir(staging.c_str(), 0755) != 0) {
     error = "cannot write into the folder " + Quoted(folder) + ": " + std::strerror(errno);
     Abort();
@@ -54,9 +58,15 @@ bool PngFolder::Write(const std::string& name, const RgbImage& image, int compre
     stopping_ = false;
     writer_ = std::thread(&PngFolder::WriteQueuedFiles, this);
   }
-  changed_.wait(lock, [&] { return queue_.size() < kQueueLength || !failure_.empty(); });
+  while (queue_.size() >= kQueueLength && failure_.empty() && !StopRequested()) {
+    changed_.wait_for(lock, std::chrono::milliseconds(kStopPollMilliseconds));
+  }
   if (!failure_.empty()) {
     error = failure_;
+    return false;
+  }
+  if (queue_.size() >= kQueueLength) {
+    error = "stopped";
     return false;
   }
   Job job{name, {}, compressionLevel};

@@ -25,7 +25,8 @@ class PngFolder {
 
   // Makes the folder when missing and a private staging folder inside it.
   bool Open(const std::string& folder, std::string& error);
-  // Queues the image; false when an earlier write has failed, with its reason.
+  // Queues a copy of the image; false when an earlier write has failed or a stop was
+  // asked while the queue was full, with the reason.
   bool Write(const std::string& name, const RgbImage& image, int compressionLevel,
              std::string& error);
   // Waits for the queued files, then moves every file into the folder, replacing

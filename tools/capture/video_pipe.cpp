@@ -1,16 +1,17 @@
-// video_pipe.cpp -- the ffmpeg pipe: raw frames on ffmpeg's standard input, the music
-// of the range from a hidden staging file beside the video.
+// video_pipe.cpp -- the ffmpeg pipe: raw frames on ffmpeg's standard input from a
+// writer thread, the music of the range from a hidden staging file beside the video.
 #include "tools/capture/video_pipe.h"
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,13 +19,22 @@
 #include <string_view>
 #include <vector>
 
-extern char** environ;
+#include "tools/capture/staging.h"
+#include "tools/capture/stop.h"
 
 namespace capture {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// Enough frames that drawing and encoding both keep busy over an uneven frame.
+constexpr int kPoolFrames = 4;
+// A wider pipe lets ffmpeg take a frame in fewer reads. Linux lets anyone ask for up
+// to 1 MiB; a refusal only costs a little speed.
+constexpr int kPipeBytes = 1 << 20;
+// Samples of music staged per piece, with a look at the stop flag in between.
+constexpr int64_t kMusicPiece = 1 << 16;
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
@@ -55,6 +65,75 @@ int WaitFor(pid_t child) {
   return status;
 }
 
+// Stages samples [0, count) of the source in the file; false, with errno set, on a
+// write error, and with stopped set when a stop was asked.
+bool StageMusic(int fd, int64_t count, const VideoPipe::SampleSource& samples, bool& stopped) {
+  std::vector<float> piece(static_cast<size_t>(kMusicPiece));
+  for (int64_t done = 0; done < count;) {
+    if (StopRequested()) {
+      stopped = true;
+      return false;
+    }
+    const int64_t n = std::min(kMusicPiece, count - done);
+    samples(done, piece.data(), n);
+    if (!WriteAll(fd, piece.data(), static_cast<size_t>(n) * sizeof(float))) return false;
+    done += n;
+  }
+  return true;
+}
+
+// Starts the program with the pipe's read end as its standard input. The kernel ends
+// it with SIGKILL when this thread ends, so a capture killed outright leaves no
+// encoder running; the program thread starts it and lives as long as the process.
+// Returns the child, or -1 with errno.
+pid_t StartEncoder(const std::string& program, const std::vector<std::string>& arguments,
+                   int input) {
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  // exec's failure comes back through this pipe; it closes on a successful exec.
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return -1;
+  const pid_t parent = ::getpid();
+  const pid_t child = ::fork();
+  if (child < 0) {
+    const int saved = errno;
+    ::close(report[0]);
+    ::close(report[1]);
+    errno = saved;
+    return -1;
+  }
+  if (child == 0) {
+    // Only async-signal-safe calls from here to exec.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);  // the parent died before prctl took hold
+    // The capture ignores SIGPIPE and catches the stop signals; ffmpeg gets the
+    // default dispositions and an empty mask.
+    for (const int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) ::signal(signal, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (::dup2(input, STDIN_FILENO) < 0) ::_exit(127);
+    ::execv(program.c_str(), argv.data());
+    const int failure = errno;
+    [[maybe_unused]] const ssize_t sent = ::write(report[1], &failure, sizeof failure);
+    ::_exit(127);
+  }
+  ::close(report[1]);
+  int failure = 0;
+  ssize_t got = 0;
+  do {
+    got = ::read(report[0], &failure, sizeof failure);
+  } while (got < 0 && errno == EINTR);
+  ::close(report[0]);
+  if (got == static_cast<ssize_t>(sizeof failure)) {
+    WaitFor(child);
+    errno = failure;
+    return -1;
+  }
+  return child;
+}
+
 }  // namespace
 
 std::string FindOnPath(const std::string& program) {
@@ -79,7 +158,8 @@ std::string FindOnPath(const std::string& program) {
   return {};
 }
 
-bool VideoPipe::Open(const std::string& file, const VideoFormat& format, int64_t sampleCount,
+bool VideoPipe::Open(const std::string& file, const VideoFormat& format,
+                     const VideoEncoding& encoding, int64_t musicSamples, int64_t soundSamples,
                      const SampleSource& samples, std::string& error) {
   Abort();
   const std::string ffmpeg = FindOnPath("ffmpeg");
@@ -95,12 +175,12 @@ bool VideoPipe::Open(const std::string& file, const VideoFormat& format, int64_t
     return false;
   }
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  const std::string suffix = std::to_string(::getpid());
+  RemoveStaleStaging(folder.string());
   file_ = file;
 
   // Claiming the temporary name first tells an unwritable place apart from an
   // ffmpeg failure, before any frame is drawn.
-  const std::string partial = (folder / ("." + base + ".partial-" + suffix)).string();
+  const std::string partial = (folder / VideoPartialName(base, ::getpid())).string();
   const int probe = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (probe < 0) {
     error = "cannot write the video " + Quoted(file) + ": " + std::strerror(errno);
@@ -109,24 +189,19 @@ bool VideoPipe::Open(const std::string& file, const VideoFormat& format, int64_t
   ::close(probe);
   partial_ = partial;
 
-  audio_ = (folder / ("." + base + ".audio-" + suffix)).string();
+  audio_ = (folder / VideoAudioName(base, ::getpid())).string();
   const int audio = ::open(audio_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  // In pieces: an hour of music is more than half a gigabyte of floats.
-  bool audioWritten = audio >= 0;
-  std::vector<float> chunk(1 << 16);
-  for (int64_t done = 0; audioWritten && done < sampleCount;) {
-    const int64_t count = std::min<int64_t>(static_cast<int64_t>(chunk.size()), sampleCount - done);
-    samples(done, chunk.data(), count);
-    audioWritten = WriteAll(audio, chunk.data(), static_cast<size_t>(count) * sizeof(float));
-    done += count;
-  }
+  bool stopped = false;
+  bool audioWritten = audio >= 0 && StageMusic(audio, musicSamples, samples, stopped);
   int audioError = errno;
   if (audio >= 0 && ::close(audio) != 0 && audioWritten) {
     audioWritten = false;
     audioError = errno;
   }
   if (!audioWritten) {
-    error = "cannot write the music beside " + Quoted(file) + ": " + std::strerror(audioError);
+    error = stopped ? "stopped"
+                    : "cannot write the music beside " + Quoted(file) + ": " +
+                          std::strerror(audioError);
     Abort();
     return false;
   }
@@ -137,71 +212,154 @@ bool VideoPipe::Open(const std::string& file, const VideoFormat& format, int64_t
     Abort();
     return false;
   }
+  ::fcntl(fds[1], F_SETPIPE_SZ, kPipeBytes);
   const std::string size = std::to_string(format.width) + "x" + std::to_string(format.height);
-  const std::string fps = std::to_string(format.fps);
-  const std::string rate = std::to_string(format.sampleRate);
-  // H.264 in 4:2:0 needs even sides: an odd side gets one black line.
   // clang-format off
-  const std::vector<std::string> arguments{
+  std::vector<std::string> arguments{
       "ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
-      "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", size, "-framerate", fps,
-      "-i", "pipe:0",
-      "-f", "f32le", "-ar", rate, "-ac", "1", "-i", audio_,
-      "-map", "0:v:0", "-map", "1:a:0",
-      "-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2",
-      "-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p",
-      "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart",
-      "-f", "mp4", partial_};
+      "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", size,
+      "-framerate", std::to_string(format.fps), "-i", "pipe:0",
+      "-f", "f32le", "-ar", std::to_string(format.sampleRate), "-ac", "1", "-i", audio_,
+      "-map", "0:v:0", "-map", "1:a:0"};
   // clang-format on
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
-  // The capture ignores SIGPIPE to see a dead ffmpeg as a write error; ffmpeg gets
-  // the default dispositions back.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  sigaddset(&defaults, SIGINT);
-  sigaddset(&defaults, SIGTERM);
-  sigaddset(&defaults, SIGHUP);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-  pid_t child = -1;
-  const int spawned =
-      posix_spawn(&child, ffmpeg.c_str(), &actions, &attributes, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
+  // H.264 in 4:2:0 needs even sides: an odd side gets one black line.
+  if (format.width % 2 != 0 || format.height % 2 != 0) {
+    arguments.insert(arguments.end(), {"-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2"});
+  }
+  // Past the end of the music the sound is silence, made by ffmpeg rather than staged.
+  if (soundSamples > musicSamples) {
+    arguments.insert(arguments.end(), {"-af", "apad=whole_len=" + std::to_string(soundSamples)});
+  }
+  // clang-format off
+  arguments.insert(arguments.end(), {
+      "-c:v", "libx264", "-preset", encoding.preset, "-crf", encoding.crf, "-pix_fmt", "yuv420p",
+      "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart",
+      "-f", "mp4", partial_});
+  // clang-format on
+  const pid_t child = StartEncoder(ffmpeg, arguments, fds[0]);
+  const int startError = errno;
   ::close(fds[0]);
-  if (spawned != 0) {
+  if (child < 0) {
     ::close(fds[1]);
-    error = "cannot start " + ffmpeg + ": " + std::strerror(spawned);
+    error = "cannot start " + ffmpeg + ": " + std::strerror(startError);
     Abort();
     return false;
   }
   child_ = child;
   pipe_ = fds[1];
+
+  pool_.assign(kPoolFrames, RgbImage{format.width, format.height,
+                                     std::vector<uint8_t>(static_cast<size_t>(format.width) *
+                                                          static_cast<size_t>(format.height) * 3)});
+  free_.clear();
+  queued_.clear();
+  for (RgbImage& frame : pool_) free_.push_back(&frame);
+  failure_.clear();
+  closing_ = false;
+  writing_ = false;
+  writer_ = std::thread(&VideoPipe::FeedEncoder, this);
   return true;
 }
 
-bool VideoPipe::WriteFrame(const RgbImage& image, std::string& error) {
-  if (!WriteAll(pipe_, image.pixels.data(), image.pixels.size())) {
-    error = errno == EPIPE ? "ffmpeg stopped taking frames"
-                           : std::string("cannot feed ffmpeg: ") + std::strerror(errno);
-    return false;
+RgbImage* VideoPipe::NextFrame(std::string& error) {
+  std::unique_lock lock(mutex_);
+  while (free_.empty() && failure_.empty() && !StopRequested()) {
+    changed_.wait_for(lock, std::chrono::milliseconds(kStopPollMilliseconds));
   }
-  return true;
+  if (!failure_.empty()) {
+    error = failure_;
+    return nullptr;
+  }
+  if (free_.empty()) {
+    error = "stopped";
+    return nullptr;
+  }
+  filling_ = free_.front();
+  free_.pop_front();
+  return filling_;
+}
+
+void VideoPipe::SendFrame() {
+  std::lock_guard lock(mutex_);
+  if (filling_ == nullptr) return;
+  queued_.push_back(filling_);
+  filling_ = nullptr;
+  changed_.notify_all();
+}
+
+void VideoPipe::FeedEncoder() {
+  std::unique_lock lock(mutex_);
+  while (true) {
+    changed_.wait(lock, [&] { return closing_ || !queued_.empty(); });
+    if (queued_.empty()) break;
+    RgbImage* frame = queued_.front();
+    writing_ = true;
+    lock.unlock();
+    const bool written = WriteAll(pipe_, frame->pixels.data(), frame->pixels.size());
+    const int writeError = errno;
+    lock.lock();
+    writing_ = false;
+    queued_.pop_front();
+    free_.push_back(frame);
+    if (!written) {
+      failure_ = writeError == EPIPE
+                     ? "ffmpeg stopped taking frames"
+                     : std::string("cannot feed ffmpeg: ") + std::strerror(writeError);
+      changed_.notify_all();
+      break;
+    }
+    changed_.notify_all();
+  }
+}
+
+void VideoPipe::StopWriter() {
+  {
+    std::lock_guard lock(mutex_);
+    closing_ = true;
+    changed_.notify_all();
+  }
+  if (writer_.joinable()) writer_.join();
+}
+
+bool VideoPipe::WaitForEncoder(int& status) {
+  while (true) {
+    const pid_t done = ::waitpid(child_, &status, WNOHANG);
+    if (done == child_) return true;
+    if (done < 0 && errno != EINTR) {
+      status = -1;
+      return true;
+    }
+    if (StopRequested()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kStopPollMilliseconds / 5));
+  }
 }
 
 bool VideoPipe::Finish(std::string& error) {
+  {
+    std::unique_lock lock(mutex_);
+    closing_ = true;
+    changed_.notify_all();
+    // The queue drains at ffmpeg's pace; a stop meanwhile leaves it to Abort.
+    while ((!queued_.empty() || writing_) && failure_.empty()) {
+      if (StopRequested()) {
+        error = "stopped";
+        return false;
+      }
+      changed_.wait_for(lock, std::chrono::milliseconds(kStopPollMilliseconds));
+    }
+    if (!failure_.empty()) {
+      error = failure_;
+      return false;
+    }
+  }
+  StopWriter();
   ::close(pipe_);
   pipe_ = -1;
-  const int status = WaitFor(child_);
+  int status = 0;
+  if (!WaitForEncoder(status)) {
+    error = "stopped";
+    return false;
+  }
   child_ = -1;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     error = "ffmpeg failed (" + Describe(status) + ")";
@@ -219,13 +377,20 @@ bool VideoPipe::Finish(std::string& error) {
 }
 
 void VideoPipe::Abort() {
+  // Killed first, ffmpeg closes its end, and a writer blocked on the pipe returns.
+  if (child_ > 0) ::kill(child_, SIGKILL);
+  StopWriter();
   if (pipe_ >= 0) ::close(pipe_);
   pipe_ = -1;
-  if (child_ > 0) {
-    ::kill(child_, SIGTERM);
-    WaitFor(child_);
-  }
+  if (child_ > 0) WaitFor(child_);
   child_ = -1;
+  {
+    std::lock_guard lock(mutex_);
+    queued_.clear();
+    free_.clear();
+    filling_ = nullptr;
+  }
+  pool_.clear();
   RemoveTemporaries();
 }
 
