@@ -2,15 +2,18 @@
 // frame counts and sizes, repeatability, stills equal to the frames of a full run,
 // the video, refused arguments, hostile music files, stop signals, and failures
 // that leave nothing behind.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -408,6 +411,26 @@ TEST_F(Capture, InterruptedCaptureKeepsNothingButWhatWasThere) {
   EXPECT_EQ(ListFolder(folder), std::vector<std::string>{"notes.txt"});
 }
 
+TEST(PngFile, AFullDiskIsOneMessageOfOursAndNothingFromLibpng) {
+  // /dev/full takes the open and fails every write with ENOSPC, as a full disk does.
+  const RgbImage image{64, 48, std::vector<uint8_t>(64 * 48 * 3, 200)};
+  const std::string printed = MakeTempFolder() + "/stderr";
+  fflush(stderr);
+  const int saved = dup(STDERR_FILENO);
+  const int file = open(printed.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(file, 0);
+  dup2(file, STDERR_FILENO);
+  std::string error;
+  const bool written = capture::WritePng("/dev/full", image, 1, error);
+  fflush(stderr);
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  close(file);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(error, strerror(ENOSPC));
+  EXPECT_EQ(capture_test::ReadFile(printed), "");
+}
+
 TEST_F(Capture, HostileMusicFilesCannotPlanAbsurdRanges) {
   // A short track whose last page claims 2^62 samples, and one whose header claims
   // 1 Hz: believed, either would plan a capture of years and stage music until the
@@ -509,16 +532,17 @@ TEST_F(Capture, StagingLeftByDeadCapturesIsRemovedAndOnlyThat) {
 }
 
 TEST_F(Capture, StopSignalsEndALongCapturePromptlyAndLeaveNothing) {
+  enum class Moment { kAtOnce, kStartingUp, kEncoding };
   struct Case {
     const char* what;
     int signal;
-    int afterMilliseconds;  // -1: once ffmpeg is writing the video
+    Moment moment;
   };
   const Case cases[] = {
-      {"SIGTERM at once", SIGTERM, 0},
-      {"SIGTERM during start-up", SIGTERM, 150},
-      {"SIGINT while encoding", SIGINT, -1},
-      {"SIGTERM while encoding", SIGTERM, -1},
+      {"SIGTERM at once", SIGTERM, Moment::kAtOnce},
+      {"SIGTERM while starting up", SIGTERM, Moment::kStartingUp},
+      {"SIGINT while encoding", SIGINT, Moment::kEncoding},
+      {"SIGTERM while encoding", SIGTERM, Moment::kEncoding},
   };
   for (const Case& c : cases) {
     const std::string folder = MakeTempFolder();
@@ -528,10 +552,14 @@ TEST_F(Capture, StopSignalsEndALongCapturePromptlyAndLeaveNothing) {
          folder + "/show.mp4", "--png", folder + "/frames"},
         folder + "/../err-" + std::to_string(c.signal));
     ASSERT_GT(child, 0);
-    if (c.afterMilliseconds >= 0) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(c.afterMilliseconds));
-    } else {
-      const std::string partial = folder + "/.show.mp4.partial-" + std::to_string(child);
+    // The PNG staging folder is made first, before the music is staged and the
+    // scenes are loaded; the video's file grows once ffmpeg has frames.
+    const std::string staging = folder + "/frames/.kv2005-capture-" + std::to_string(child);
+    const std::string partial = folder + "/.show.mp4.partial-" + std::to_string(child);
+    if (c.moment == Moment::kStartingUp) {
+      ASSERT_TRUE(WaitUntil([&] { return fs::exists(staging); }, std::chrono::seconds(60)))
+          << c.what;
+    } else if (c.moment == Moment::kEncoding) {
       ASSERT_TRUE(WaitUntil(
           [&] {
             std::error_code code;
@@ -548,7 +576,7 @@ TEST_F(Capture, StopSignalsEndALongCapturePromptlyAndLeaveNothing) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
     // At once, the signal may come before the program has installed its handlers,
     // and then ends it by default before it has written anything.
-    if (c.afterMilliseconds != 0 || exitCode != 128 + c.signal) {
+    if (c.moment != Moment::kAtOnce || exitCode != 128 + c.signal) {
       EXPECT_EQ(exitCode, 130) << c.what;
     }
     // A second is the promise; the margin is for a loaded machine.
