@@ -196,11 +196,13 @@ the music. Run it from the folder that holds datas/ (the build folder).
                   the music (frame N shows time N / fps); DIR is made if missing
   --video FILE    write an MP4 video (H.264, yuv420p, AAC) with the music of the
                   range; needs ffmpeg on the PATH; an odd side gets one black line
-  --preset NAME   x264's speed against file size (default veryfast): ultrafast,
-                  superfast, veryfast, faster, fast, medium, slow, slower,
-                  veryslow, placebo; each step slower gives a somewhat smaller file
-  --crf N         x264's quality from 0 (lossless) to 51 (default 18, which looks
-                  the same as the frames); 6 more gives about half the size
+  --preset NAME   x264's speed against quality and size (default veryfast):
+                  ultrafast, superfast, veryfast, faster, fast, medium, slow,
+                  slower, veryslow, placebo; past veryfast a preset gives a little
+                  better picture for the size at one and a half times the
+                  encoding work or more
+  --crf N         x264's quality from 0 (lossless) to 51 (default 18, hard to tell
+                  from the frames); 6 more gives about half the size
   --stills T,...  write single frames into the --png folder instead of a range,
                   named by their time with three decimals (45.5 gives 45.500.png);
                   each is the frame of a full capture at this frame rate nearest

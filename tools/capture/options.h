@@ -8,8 +8,10 @@
 
 namespace capture {
 
-// Measured on 2 cores: at veryfast the encoder keeps up with the drawing at 800x600,
-// 60 fps; the slower presets save a few per cent of size for half the speed or less.
+// Measured at 800x600 on 2 cores: veryfast costs half of medium's encoding work and
+// keeps pace with the drawing; at the same CRF the slower presets gave files of the
+// same size with SSIM higher by 0.001-0.002. ultrafast and superfast make files
+// 1.4-2.6 times larger.
 inline constexpr const char* kDefaultPreset = "veryfast";
 // Visually lossless on the show's frames.
 inline constexpr const char* kDefaultCrf = "18";
