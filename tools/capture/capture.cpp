@@ -224,9 +224,9 @@ int RunCapture(const Options& options) {
   const int sampleRate = audio::StreamSampleRate(track);
   if (sampleRate < kMinSampleRate) {
     audio::FreeAudio();
-    return Fail("the music file '" + options.musicFile + "' declares " +
-                std::to_string(sampleRate) + " samples a second; music below " +
-                std::to_string(kMinSampleRate) + " is not supported");
+    return Fail("the music file '" + options.musicFile + "' declares a sample rate of " +
+                std::to_string(sampleRate) + " Hz; music below " + std::to_string(kMinSampleRate) +
+                " Hz is not supported");
   }
   // The range and the video's sound need the track only as far as the range goes;
   // without --to, as far as the audio really goes, never as far as the file claims.
