@@ -2,8 +2,6 @@
 // the capture program.
 #include "tests/capture/capture_support.h"
 
-#include "tests/audio/ogg_fixture.h"
-
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -17,6 +15,8 @@
 #include <fstream>
 #include <numbers>
 #include <sstream>
+
+#include "tests/audio/ogg_fixture.h"
 
 namespace capture_test {
 
@@ -77,7 +77,75 @@ void RemoveTempRoot() {
   if (!TempRoot().empty()) fs::remove_all(TempRoot(), code);
 }
 
+// The Ogg page checksum: CRC-32 with polynomial 0x04c11db7, not reflected, from 0.
+uint32_t OggCrc(const std::string& page) {
+  uint32_t crc = 0;
+  for (const char c : page) {
+    crc ^= static_cast<uint32_t>(static_cast<uint8_t>(c)) << 24;
+    for (int bit = 0; bit < 8; ++bit)
+      crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+  }
+  return crc;
+}
+
+void PutLittleEndian(std::string& bytes, size_t at, uint64_t value, int size) {
+  for (int i = 0; i < size; ++i)
+    bytes[at + static_cast<size_t>(i)] = static_cast<char>(value >> (8 * i));
+}
+
+struct Page {
+  size_t start = 0;
+  size_t size = 0;
+  size_t bodyStart = 0;
+};
+
+// The pages of an Ogg file in order; empty when it is not a clean sequence of pages.
+std::vector<Page> Pages(const std::string& bytes) {
+  constexpr size_t kHeader = 27;
+  std::vector<Page> pages;
+  size_t at = 0;
+  while (at < bytes.size()) {
+    if (bytes.compare(at, 4, "OggS") != 0 || at + kHeader > bytes.size()) return {};
+    const size_t segments = static_cast<uint8_t>(bytes[at + 26]);
+    if (at + kHeader + segments > bytes.size()) return {};
+    size_t body = 0;
+    for (size_t i = 0; i < segments; ++i) body += static_cast<uint8_t>(bytes[at + kHeader + i]);
+    const Page page{at, kHeader + segments + body, at + kHeader + segments};
+    if (page.start + page.size > bytes.size()) return {};
+    pages.push_back(page);
+    at += page.size;
+  }
+  return pages;
+}
+
+void ResealPage(std::string& bytes, const Page& page) {
+  constexpr size_t kCrcAt = 22;
+  PutLittleEndian(bytes, page.start + kCrcAt, 0, 4);
+  PutLittleEndian(bytes, page.start + kCrcAt, OggCrc(bytes.substr(page.start, page.size)), 4);
+}
+
 }  // namespace
+
+bool ForgeLastGranule(const std::string& path, uint64_t granule) {
+  std::string bytes = ReadFile(path);
+  const std::vector<Page> pages = Pages(bytes);
+  if (pages.empty()) return false;
+  constexpr size_t kGranuleAt = 6;
+  PutLittleEndian(bytes, pages.back().start + kGranuleAt, granule, 8);
+  ResealPage(bytes, pages.back());
+  return fixture::WriteBytes(path, bytes);
+}
+
+bool ForgeSampleRate(const std::string& path, uint32_t rate) {
+  std::string bytes = ReadFile(path);
+  const std::vector<Page> pages = Pages(bytes);
+  // The identification packet: type 1, "vorbis", version (4), channels (1), rate (4).
+  constexpr size_t kRateAt = 12;
+  if (pages.empty() || bytes.compare(pages[0].bodyStart, 7, "\x01vorbis") != 0) return false;
+  PutLittleEndian(bytes, pages[0].bodyStart + kRateAt, rate, 4);
+  ResealPage(bytes, pages[0]);
+  return fixture::WriteBytes(path, bytes);
+}
 
 bool WriteKickTrack(const std::string& path, double seconds) {
   return fixture::WriteOggVorbis(path, {KickSamples(seconds)}, kRate, 0.2f);

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,13 @@ namespace capture_test {
 // the kick above the probe's threshold; a frame on the beat reads the last kick's
 // faded tail below it.
 bool WriteKickTrack(const std::string& path, double seconds);
+
+// Hostile variants of a written track, for the capture's distrust of what a file
+// declares. Each rewrites one field and the CRC of its Ogg page.
+// The granule position of the last page: the length the file claims.
+bool ForgeLastGranule(const std::string& path, uint64_t granule);
+// The sample rate in the Vorbis identification header.
+bool ForgeSampleRate(const std::string& path, uint32_t rate);
 
 struct RunResult {
   int exitCode = -1;  // 128 + signal when a signal ended it

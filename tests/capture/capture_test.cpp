@@ -1,15 +1,22 @@
 // capture_test.cpp -- kv2005-capture run as a program on Mesa's software renderer:
 // frame counts and sizes, repeatability, stills equal to the frames of a full run,
-// the video, refused arguments, and failures that leave nothing behind.
+// the video, refused arguments, hostile music files, stop signals, and failures
+// that leave nothing behind.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "tests/capture/capture_support.h"
@@ -80,6 +87,63 @@ std::string Probe(const std::string& file, const char* stream) {
 
 bool Has(const std::string& probe, const std::string& entry) {
   return probe.find(entry + "\n") != std::string::npos;
+}
+
+// The value of "key=" in ffprobe's output, as a number; NaN when missing.
+double ProbeNumber(const std::string& probe, const std::string& key) {
+  const size_t at = probe.find(key + "=");
+  if (at == std::string::npos) return std::nan("");
+  return std::strtod(probe.c_str() + at + key.size() + 1, nullptr);
+}
+
+std::string ProbeMusic(const std::string& file) {
+  const std::string command =
+      "ffprobe -v error -show_entries stream=duration,sample_rate -of default=noprint_wrappers=1 "
+      "'" +
+      file + "'";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return {};
+  std::string text;
+  char line[512];
+  while (fgets(line, sizeof line, pipe) != nullptr) text += line;
+  pclose(pipe);
+  return text;
+}
+
+// The processes started by this one, from /proc.
+std::vector<pid_t> ChildrenOf(pid_t parent) {
+  std::vector<pid_t> children;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(parent) + "/task")) {
+    std::istringstream list(capture_test::ReadFile(task.path().string() + "/children"));
+    for (pid_t child = 0; list >> child;) children.push_back(child);
+  }
+  return children;
+}
+
+// Whether the process still runs: gone and zombies (exited, not yet reaped) do not.
+bool Running(pid_t pid) {
+  const std::string stat = capture_test::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
+// A pid that belonged to a process which has ended.
+pid_t DeadPid() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
+// Polls until the condition holds or the time runs out.
+template <typename Condition>
+bool WaitUntil(Condition condition, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
 }
 
 TEST_F(Capture, RangeGivesOneFramePerStepAtTheRequestedSize) {
@@ -195,6 +259,31 @@ TEST_F(Capture, VideoHoldsEveryFrameAndTheMusicOfTheRange) {
   }
 }
 
+TEST_F(Capture, PresetAndCrfReachTheEncoder) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* settings;  // as x264 records them in the stream
+  };
+  const Case cases[] = {
+      {{}, "crf=18.0"},
+      {{"--crf", "30"}, "crf=30.0"},
+      {{"--crf", "22.5", "--preset", "ultrafast"}, "crf=22.5"},
+  };
+  for (const Case& c : cases) {
+    const std::string video = MakeTempFolder() + "/show.mp4";
+    std::vector<std::string> arguments{"--music", Music(), "--size", "32x24",   "--fps",
+                                       "5",       "--to",  "1",      "--video", video};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const auto run = RunCapture(arguments);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string bytes = capture_test::ReadFile(video);
+    EXPECT_NE(bytes.find(c.settings), std::string::npos) << c.settings;
+    // ultrafast turns CABAC off; the others keep it.
+    const bool ultrafast = c.arguments.size() > 2;
+    EXPECT_NE(bytes.find(ultrafast ? "cabac=0" : "cabac=1"), std::string::npos) << c.settings;
+  }
+}
+
 TEST_F(Capture, BadArgumentsAreRefusedWithAClearMessage) {
   struct Case {
     std::vector<std::string> arguments;
@@ -218,6 +307,11 @@ TEST_F(Capture, BadArgumentsAreRefusedWithAClearMessage) {
       {{}, "nothing to write"},
       {{"--png", png, "--fps"}, "--fps needs a value"},
       {{"--png", png, "--speed", "2"}, "unknown option '--speed'"},
+      {{"--video", out + "/a.mp4", "--preset", "quick"}, "--preset 'quick'"},
+      {{"--video", out + "/a.mp4", "--crf", "52"}, "--crf '52'"},
+      {{"--video", out + "/a.mp4", "--crf", "1e1"}, "--crf '1e1'"},
+      {{"--video", out + "/a.mp4", "--crf", "-1"}, "--crf '-1'"},
+      {{"--png", png, "--crf", "20"}, "give --video"},
       {{"--png", png, "frames"}, "unexpected argument 'frames'"},
   };
   for (const Case& c : cases) {
@@ -232,8 +326,8 @@ TEST_F(Capture, BadArgumentsAreRefusedWithAClearMessage) {
 TEST_F(Capture, HelpNamesEveryOption) {
   const auto run = RunCapture({"--help"});
   EXPECT_EQ(run.exitCode, 0);
-  for (const char* option :
-       {"--size", "--fps", "--from", "--to", "--png", "--video", "--stills", "--music"}) {
+  for (const char* option : {"--size", "--fps", "--from", "--to", "--png", "--video", "--preset",
+                             "--crf", "--stills", "--music"}) {
     EXPECT_NE(run.out.find(option), std::string::npos) << option;
   }
 }
@@ -315,6 +409,211 @@ TEST_F(Capture, InterruptedCaptureKeepsNothingButWhatWasThere) {
   kill(child, SIGTERM);
   EXPECT_EQ(capture_test::WaitForExit(child), 130) << capture_test::ReadFile(out + "/err");
   EXPECT_EQ(ListFolder(folder), std::vector<std::string>{"notes.txt"});
+}
+
+TEST(PngFile, AFullDiskIsOneMessageOfOursAndNothingFromLibpng) {
+  // /dev/full takes the open and fails every write with ENOSPC, as a full disk does.
+  const RgbImage image{64, 48, std::vector<uint8_t>(64 * 48 * 3, 200)};
+  const std::string printed = MakeTempFolder() + "/stderr";
+  fflush(stderr);
+  const int saved = dup(STDERR_FILENO);
+  const int file = open(printed.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(file, 0);
+  dup2(file, STDERR_FILENO);
+  std::string error;
+  const bool written = capture::WritePng("/dev/full", image, 1, error);
+  fflush(stderr);
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  close(file);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(error, strerror(ENOSPC));
+  EXPECT_EQ(capture_test::ReadFile(printed), "");
+}
+
+TEST_F(Capture, HostileMusicFilesCannotPlanAbsurdRanges) {
+  // A short track whose last page claims 2^62 samples, and one whose header claims
+  // 1 Hz: believed, either would plan a capture of years and stage music until the
+  // disk is full.
+  const std::string forged = out + "/forged.ogg";
+  ASSERT_TRUE(capture_test::WriteKickTrack(forged, 2.0));
+  ASSERT_TRUE(capture_test::ForgeLastGranule(forged, uint64_t{1} << 62));
+  ASSERT_GT(ProbeNumber(ProbeMusic(forged), "duration"), 1e12) << "the forged length shows";
+  const std::string slow = out + "/one-hertz.ogg";
+  ASSERT_TRUE(capture_test::WriteKickTrack(slow, 2.0));
+  ASSERT_TRUE(capture_test::ForgeSampleRate(slow, 1));
+  ASSERT_EQ(ProbeNumber(ProbeMusic(slow), "sample_rate"), 1.0);
+
+  struct Case {
+    const char* what;
+    std::string music;
+    bool video;
+    int exitCode;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"forged length, frames", forged, false, 0, " frames at 16x12"},
+      {"forged length, video", forged, true, 0, " frames at 16x12"},
+      {"1 Hz header, frames", slow, false, 1, "not supported"},
+      {"1 Hz header, video", slow, true, 1, "not supported"},
+  };
+  for (const Case& c : cases) {
+    const std::string folder = MakeTempFolder();
+    std::vector<std::string> arguments{"--music", c.music, "--size", "16x12", "--fps", "3"};
+    if (c.video) {
+      arguments.insert(arguments.end(), {"--video", folder + "/show.mp4"});
+    } else {
+      arguments.insert(arguments.end(), {"--png", folder + "/frames"});
+    }
+    const auto run = RunCapture(arguments);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.what << ": " << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << ": " << run.err;
+    if (c.exitCode != 0) {
+      EXPECT_TRUE(ListFolder(folder).empty()) << c.what;
+      continue;
+    }
+    // The decoder keeps the last block whole when the file's length cannot be
+    // believed: the range ends 10 s after the decoded 2 s and a fraction of a block.
+    long long frames = 0;
+    if (c.video) {
+      EXPECT_EQ(ListFolder(folder), std::vector<std::string>{"show.mp4"}) << c.what;
+      frames =
+          static_cast<long long>(ProbeNumber(Probe(folder + "/show.mp4", "v:0"), "nb_read_frames"));
+      // Music as far as the range goes, silence made by ffmpeg after the decoded end.
+      EXPECT_NEAR(ProbeNumber(Probe(folder + "/show.mp4", "a:0"), "duration"), frames / 3.0, 0.05);
+    } else {
+      frames = static_cast<long long>(ListFolder(folder + "/frames").size());
+      EXPECT_EQ(ListFolder(folder + "/frames"), FrameNames(0, frames)) << c.what;
+    }
+    EXPECT_GE(frames, 36) << c.what;
+    EXPECT_LE(frames, 38) << c.what;
+  }
+}
+
+TEST_F(Capture, StagingLeftByDeadCapturesIsRemovedAndOnlyThat) {
+  const std::string folder = out + "/outputs";
+  fs::create_directories(folder);
+  const std::string dead = std::to_string(DeadPid());
+  const std::string alive = std::to_string(getpid());
+  const std::vector<std::string> staleFiles{".show.mp4.partial-" + dead, ".show.mp4.audio-" + dead,
+                                            ".other.mp4.audio-" + dead};
+  const std::vector<std::string> keptFiles{
+      ".show.mp4.partial-" + alive,  // a capture still running
+      ".show.mp4.audio-" + alive,
+      "show.mp4.partial-" + dead,  // not hidden: not one of ours
+      ".show.mp4.partial-" + dead + "x",
+      ".partial-" + dead,         // no video name
+      ".kv2005-capture-" + dead,  // a file, where ours is a folder
+      "notes.txt",
+  };
+  for (const std::string& name : staleFiles) std::ofstream(folder + "/" + name) << "stale";
+  for (const std::string& name : keptFiles) std::ofstream(folder + "/" + name) << "kept";
+  fs::create_directories(folder + "/.kv2005-capture-" + std::to_string(DeadPid()) + "/inner");
+  std::ofstream(folder + "/.kv2005-capture-" + std::to_string(DeadPid()) + "/000001.png") << "x";
+  fs::create_directories(folder + "/frames/.kv2005-capture-" + dead);
+  fs::create_directories(folder + "/frames/.kv2005-capture-" + alive);
+  // A staging name one folder down from the output is not looked at.
+  fs::create_directories(folder + "/sub");
+  std::ofstream(folder + "/sub/.show.mp4.partial-" + dead) << "elsewhere";
+
+  const auto run =
+      RunCapture({"--music", Music(), "--size", "16x12", "--fps", "5", "--from", "1", "--to", "2",
+                  "--video", folder + "/show.mp4", "--png", folder + "/frames"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+
+  std::vector<std::string> expected = keptFiles;
+  expected.insert(expected.end(), {"frames", "show.mp4", "sub"});
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(ListFolder(folder), expected);
+  std::vector<std::string> frames = FrameNames(5, 5);
+  frames.insert(frames.begin(), ".kv2005-capture-" + alive);
+  EXPECT_EQ(ListFolder(folder + "/frames"), frames);
+  EXPECT_EQ(ListFolder(folder + "/sub"), std::vector<std::string>{".show.mp4.partial-" + dead});
+}
+
+TEST_F(Capture, StopSignalsEndALongCapturePromptlyAndLeaveNothing) {
+  enum class Moment { kAtOnce, kStartingUp, kEncoding };
+  struct Case {
+    const char* what;
+    int signal;
+    Moment moment;
+  };
+  const Case cases[] = {
+      {"SIGTERM at once", SIGTERM, Moment::kAtOnce},
+      {"SIGTERM while starting up", SIGTERM, Moment::kStartingUp},
+      {"SIGINT while encoding", SIGINT, Moment::kEncoding},
+      {"SIGTERM while encoding", SIGTERM, Moment::kEncoding},
+  };
+  for (const Case& c : cases) {
+    const std::string folder = MakeTempFolder();
+    std::ofstream(folder + "/notes.txt") << "kept";
+    const pid_t child = capture_test::StartCapture(
+        {"--music", Music(), "--size", "320x240", "--fps", "60", "--to", "40", "--video",
+         folder + "/show.mp4", "--png", folder + "/frames"},
+        folder + "/../err-" + std::to_string(c.signal));
+    ASSERT_GT(child, 0);
+    // The PNG staging folder is made first, before the music is staged and the
+    // scenes are loaded; the video's file grows once ffmpeg has frames.
+    const std::string staging = folder + "/frames/.kv2005-capture-" + std::to_string(child);
+    const std::string partial = folder + "/.show.mp4.partial-" + std::to_string(child);
+    if (c.moment == Moment::kStartingUp) {
+      ASSERT_TRUE(WaitUntil([&] { return fs::exists(staging); }, std::chrono::seconds(60)))
+          << c.what;
+    } else if (c.moment == Moment::kEncoding) {
+      ASSERT_TRUE(WaitUntil(
+          [&] {
+            std::error_code code;
+            return fs::file_size(partial, code) > 0 && !code;
+          },
+          std::chrono::seconds(60)))
+          << c.what;
+    }
+    const std::vector<pid_t> encoders = ChildrenOf(child);
+    const auto sent = std::chrono::steady_clock::now();
+    kill(child, c.signal);
+    const int exitCode = capture_test::WaitForExit(child);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+    // At once, the signal may come before the program has installed its handlers,
+    // and then ends it by default before it has written anything.
+    if (c.moment != Moment::kAtOnce || exitCode != 128 + c.signal) {
+      EXPECT_EQ(exitCode, 130) << c.what;
+    }
+    // A second is the promise; the margin is for a loaded machine.
+    EXPECT_LT(seconds, 3.0) << c.what;
+    EXPECT_EQ(ListFolder(folder), std::vector<std::string>{"notes.txt"}) << c.what;
+    for (const pid_t encoder : encoders) EXPECT_FALSE(Running(encoder)) << c.what;
+  }
+}
+
+TEST_F(Capture, KilledCaptureTakesItsEncoderAlongAndTheNextRunClearsItsStaging) {
+  const std::string folder = out + "/outputs";
+  fs::create_directories(folder);
+  const pid_t child =
+      capture_test::StartCapture({"--music", Music(), "--size", "320x240", "--fps", "60", "--to",
+                                  "40", "--video", folder + "/show.mp4"},
+                                 out + "/err");
+  ASSERT_GT(child, 0);
+  const std::string partial = folder + "/.show.mp4.partial-" + std::to_string(child);
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        std::error_code code;
+        return fs::file_size(partial, code) > 0 && !code;
+      },
+      std::chrono::seconds(60)));
+  const std::vector<pid_t> encoders = ChildrenOf(child);
+  ASSERT_EQ(encoders.size(), 1u);
+  kill(child, SIGKILL);
+  EXPECT_EQ(capture_test::WaitForExit(child), 128 + SIGKILL);
+  EXPECT_TRUE(WaitUntil([&] { return !Running(encoders.front()); }, std::chrono::seconds(5)))
+      << "the encoder outlived the capture";
+  const std::vector<std::string> left = ListFolder(folder);
+  EXPECT_EQ(left.size(), 2u) << testing::PrintToString(left);
+
+  const auto next = RunCapture({"--music", Music(), "--size", "16x12", "--fps", "5", "--from", "1",
+                                "--to", "2", "--video", folder + "/next.mp4"});
+  ASSERT_EQ(next.exitCode, 0) << next.err;
+  EXPECT_EQ(ListFolder(folder), std::vector<std::string>{"next.mp4"});
 }
 
 }  // namespace

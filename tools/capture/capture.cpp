@@ -3,11 +3,9 @@
 // counter reads frame numbers, and the music position is set rather than heard.
 #include "tools/capture/capture.h"
 
-#include <signal.h>
-
+#include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -22,16 +20,14 @@
 #include "show/scenes.h"
 #include "show/timeline.h"
 #include "timing/frame_timer.h"
-#include "tools/capture/outputs.h"
+#include "tools/capture/png_folder.h"
 #include "tools/capture/progress.h"
+#include "tools/capture/stop.h"
+#include "tools/capture/video_pipe.h"
 
 namespace capture {
 
 namespace {
-
-volatile std::sig_atomic_t stopSignal = 0;
-
-void OnStopSignal(int signal) { stopSignal = signal; }
 
 // Frame sequences favour speed; stills are few and often kept.
 constexpr int kSequenceCompression = 1;
@@ -41,9 +37,49 @@ constexpr int kStillCompression = 9;
 // (2.3 s at 10 fps) lands on its frame despite binary rounding.
 constexpr double kFrameSlack = 1e-6;
 
+// Music declared below this rate is a broken or forged header: at 1 Hz a few minutes of
+// samples would plan a capture of months.
+constexpr int kMinSampleRate = 8000;
+// Samples decoded per piece while looking for the end of the music.
+constexpr int64_t kDecodePiece = 1 << 16;
+
 int Fail(const std::string& message) {
   std::fprintf(stderr, "kv2005-capture: %s\n", message.c_str());
   return kExitFailed;
+}
+
+int Stopped() {
+  std::fprintf(stderr, "kv2005-capture: stopped; nothing was kept\n");
+  return kExitInterrupted;
+}
+
+// Where the track's decoded audio ends, in samples, looking no further than limit: a
+// file may declare any length in its last page. -1 when a stop was asked.
+int64_t DecodedEnd(uint32_t track, int64_t limit) {
+  std::vector<float> piece(static_cast<size_t>(kDecodePiece));
+  for (int64_t done = 0; done < limit; done += kDecodePiece) {
+    if (StopRequested()) return -1;
+    const int64_t count = std::min(kDecodePiece, limit - done);
+    audio::ReadDecodedSamples(track, done, piece.data(), count);
+    // The length is the declared one until decoding has met the end of the data.
+    const int64_t length = audio::StreamLengthSamples(track);
+    if (length < done + count) return std::clamp<int64_t>(length, 0, limit);
+  }
+  return limit;
+}
+
+int64_t SampleAtFrame(long long frame, int fps, int sampleRate) {
+  return std::llround(static_cast<double>(frame) / fps * sampleRate);
+}
+
+// " in 'DIR'", " in 'FILE'" or " in 'DIR' and 'FILE'".
+std::string OutputNames(const Options& options) {
+  std::string names;
+  if (!options.pngFolder.empty()) names = "'" + options.pngFolder + "'";
+  if (!options.videoFile.empty()) {
+    names += (names.empty() ? "'" : " and '") + options.videoFile + "'";
+  }
+  return "in " + names;
 }
 
 // What to draw: frames [first, end) of a range, or single frames, and the last
@@ -80,20 +116,40 @@ Plan MakePlan(const Options& options, double trackSeconds) {
   return plan;
 }
 
-// GL gives rows bottom-up, RGBA; files and ffmpeg take them top-down, RGB.
-void ReadFrame(RgbImage& image) {
-  const std::vector<uint8_t> rgba = offscreen::ReadPixels();
-  const size_t width = static_cast<size_t>(image.width);
-  for (int y = 0; y < image.height; ++y) {
-    const uint8_t* from = rgba.data() + static_cast<size_t>(image.height - 1 - y) * width * 4;
-    uint8_t* to = image.pixels.data() + static_cast<size_t>(y) * width * 3;
-    for (size_t x = 0; x < width; ++x) {
-      to[3 * x] = from[4 * x];
-      to[3 * x + 1] = from[4 * x + 1];
-      to[3 * x + 2] = from[4 * x + 2];
+// Reads the frame just drawn into a frame of the outputs. GL gives rows bottom-up,
+// RGBA; files and ffmpeg take them top-down, RGB. The RGBA buffer is made once.
+class FrameReader {
+ public:
+  FrameReader(int width, int height)
+      : width_(width),
+        height_(height),
+        rgba_(static_cast<size_t>(width) * static_cast<size_t>(height) * 4) {}
+
+  void Read(RgbImage& image) {
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rgba_.data());
+    glPopClientAttrib();
+    const size_t width = static_cast<size_t>(width_);
+    for (int y = 0; y < height_; ++y) {
+      const uint8_t* from = rgba_.data() + static_cast<size_t>(height_ - 1 - y) * width * 4;
+      uint8_t* to = image.pixels.data() + static_cast<size_t>(y) * width * 3;
+      for (size_t x = 0; x < width; ++x) {
+        to[3 * x] = from[4 * x];
+        to[3 * x + 1] = from[4 * x + 1];
+        to[3 * x + 2] = from[4 * x + 2];
+      }
     }
   }
-}
+
+ private:
+  int width_;
+  int height_;
+  std::vector<uint8_t> rgba_;
+};
 
 // Frames drawn only to carry the show's state forward (the matrices, the intro's aim
 // point and text slide) are drawn in full but write a single pixel: that state does
@@ -158,26 +214,41 @@ long long FirstFrameAtOrAfter(double seconds, int fps) {
 
 long long NearestFrame(double seconds, int fps) { return std::llround(seconds * fps); }
 
-void InstallStopHandlers() {
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGHUP, &action, nullptr);
-  std::signal(SIGPIPE, SIG_IGN);
-}
-
 int RunCapture(const Options& options) {
+  const auto started = std::chrono::steady_clock::now();
   // A second handle on the music, apart from the show's, gives the track's length
   // and the samples to mux without moving the show's stream.
   const uint32_t track = audio::OpenDecodeStream(options.musicFile.c_str());
   if (track == 0) {
     return Fail("cannot read the music file '" + options.musicFile + "': " + audio::LastError());
   }
-  const double trackSeconds = audio::StreamLengthSeconds(track);
   const int sampleRate = audio::StreamSampleRate(track);
-  const Plan plan = MakePlan(options, trackSeconds);
+  if (sampleRate < kMinSampleRate) {
+    audio::FreeAudio();
+    return Fail("the music file '" + options.musicFile + "' declares a sample rate of " +
+                std::to_string(sampleRate) + " Hz; music below " + std::to_string(kMinSampleRate) +
+                " Hz is not supported");
+  }
+  // The range and the video's sound need the track only as far as the range goes;
+  // without --to, as far as the audio really goes, never as far as the file claims.
+  const bool needsEnd = options.stills.empty() && (!options.to || !options.videoFile.empty());
+  int64_t trackEnd = 0;
+  if (needsEnd) {
+    const double limit = options.to ? *options.to : kMaxSeconds;
+    const auto limitSamples = static_cast<int64_t>(std::ceil(limit * sampleRate));
+    trackEnd = DecodedEnd(track, limitSamples);
+    if (trackEnd < 0) {
+      audio::FreeAudio();
+      return Stopped();
+    }
+    if (!options.to && trackEnd >= limitSamples) {
+      audio::FreeAudio();
+      return Fail("the music runs past " + std::to_string(static_cast<int>(kMaxSeconds / 3600)) +
+                  " hours; give --to");
+    }
+  }
+  const Plan plan =
+      MakePlan(options, static_cast<double>(trackEnd) / static_cast<double>(sampleRate));
   if (plan.last < plan.firstSaved) {
     audio::FreeAudio();
     return Fail("the range holds no frame at " + std::to_string(options.fps) + " fps");
@@ -186,39 +257,50 @@ int RunCapture(const Options& options) {
   std::string error;
   PngFolder png;
   VideoPipe video;
-  if (!options.pngFolder.empty() && !png.Open(options.pngFolder, error)) {
+  const bool toVideo = !options.videoFile.empty();
+  const bool toPng = !options.pngFolder.empty();
+  if (toPng && !png.Open(options.pngFolder, error)) {
     audio::FreeAudio();
     return Fail(error);
   }
-  if (!options.videoFile.empty()) {
-    const long long firstSample =
-        std::llround(static_cast<double>(plan.first) / options.fps * sampleRate);
-    const long long endSample =
-        std::llround(static_cast<double>(plan.end) / options.fps * sampleRate);
+  if (toVideo) {
+    const int64_t firstSample = SampleAtFrame(plan.first, options.fps, sampleRate);
+    const int64_t endSample = SampleAtFrame(plan.end, options.fps, sampleRate);
+    const int64_t musicSamples =
+        std::clamp<int64_t>(trackEnd - firstSample, 0, endSample - firstSample);
     const auto samples = [track, firstSample](int64_t first, float* out, int64_t count) {
       audio::ReadDecodedSamples(track, firstSample + first, out, count);
     };
     const VideoFormat format{options.width, options.height, options.fps, sampleRate};
-    if (!video.Open(options.videoFile, format, endSample - firstSample, samples, error)) {
+    const VideoEncoding encoding{options.preset, options.crf};
+    if (!video.Open(options.videoFile, format, encoding, musicSamples, endSample - firstSample,
+                    samples, error)) {
+      png.Abort();
       audio::FreeAudio();
-      return Fail(error);
+      return StopRequested() ? Stopped() : Fail(error);
     }
   }
   audio::FreeStream(track);
 
-  if (!StartShowOffscreen(options, error)) {
+  if (StopRequested() || !StartShowOffscreen(options, error)) {
     StopShowOffscreen();
-    return Fail(error);
+    png.Abort();
+    video.Abort();
+    return StopRequested() ? Stopped() : Fail(error);
   }
 
-  RgbImage image{options.width, options.height,
-                 std::vector<uint8_t>(static_cast<size_t>(options.width) * options.height * 3)};
+  FrameReader reader(options.width, options.height);
+  // Without a video the frame is read into this one; the video brings its own pool.
+  RgbImage ownFrame;
+  if (!toVideo) {
+    ownFrame = RgbImage{options.width, options.height,
+                        std::vector<uint8_t>(static_cast<size_t>(options.width) *
+                                             static_cast<size_t>(options.height) * 3)};
+  }
   const long long startUp = StartUpFrames(options.fps);
   Progress progress(plan.last + 1);
-  const auto started = std::chrono::steady_clock::now();
   bool written = true;
-  for (long long frame = 0; frame <= plan.last && written; ++frame) {
-    if (stopSignal != 0) break;
+  for (long long frame = 0; frame <= plan.last && written && !StopRequested(); ++frame) {
     // Frame n is drawn at music time n / fps, the start-up time after the clock began.
     headless::SetClock(options.fps, startUp + frame);
     audio::SetStreamSeconds(musicStream, static_cast<double>(frame) / options.fps);
@@ -230,16 +312,16 @@ int RunCapture(const Options& options) {
     RenderTimeline();
 
     if (saved) {
-      ReadFrame(image);
-      if (inRange && !options.pngFolder.empty()) {
-        written = png.Write(FrameFileName(frame), image, kSequenceCompression, error);
+      RgbImage* image = toVideo ? video.NextFrame(error) : &ownFrame;
+      written = image != nullptr;
+      if (written) reader.Read(*image);
+      if (written && inRange && toPng) {
+        written = png.Write(FrameFileName(frame), *image, kSequenceCompression, error);
       }
-      if (written && inRange && !options.videoFile.empty()) {
-        written = video.WriteFrame(image, error);
-      }
+      if (written && toVideo) video.SendFrame();
       if (still != plan.stills.end()) {
         for (const std::string& name : still->second) {
-          if (written) written = png.Write(name, image, kStillCompression, error);
+          if (written) written = png.Write(name, *image, kStillCompression, error);
         }
       }
     }
@@ -248,37 +330,35 @@ int RunCapture(const Options& options) {
   progress.Finish();
   StopShowOffscreen();
 
-  if (stopSignal != 0) {
+  if (written && !StopRequested() && toVideo) written = video.Finish(error);
+  if (written && !StopRequested() && toPng) written = png.Commit(error);
+  if (StopRequested() || !written) {
     png.Abort();
     video.Abort();
-    std::fprintf(stderr, "kv2005-capture: stopped; nothing was kept\n");
-    return kExitInterrupted;
+    return StopRequested() ? Stopped() : Fail(error);
   }
-  if (!written) {
-    png.Abort();
-    video.Abort();
-    return Fail(error);
-  }
-  if (!options.videoFile.empty() && !video.Finish(error)) {
-    png.Abort();
-    return Fail(error);
-  }
-  if (!options.pngFolder.empty() && !png.Commit(error)) return Fail(error);
 
-  const long long saved = options.stills.empty() ? plan.end - plan.first
-                                                 : static_cast<long long>(options.stills.size());
-  std::fprintf(stderr, "kv2005-capture: %lld %s at %dx%d, %d fps", saved,
-               options.stills.empty() ? "frames" : "stills", options.width, options.height,
-               options.fps);
-  if (!options.pngFolder.empty()) std::fprintf(stderr, " in '%s'", options.pngFolder.c_str());
-  if (!options.videoFile.empty()) {
-    std::fprintf(stderr, "%s '%s'", options.pngFolder.empty() ? " in" : " and",
-                 options.videoFile.c_str());
-  }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  std::fprintf(stderr, " (%lld frames drawn in %.1f s, %.1f frames/s)\n", plan.last + 1, seconds,
-               static_cast<double>(plan.last + 1) / seconds);
+  const std::string where = OutputNames(options);
+  if (!options.stills.empty()) {
+    std::fprintf(stderr,
+                 "kv2005-capture: %zu stills at %dx%d, %d fps %s (%lld frames drawn in %.1f s)\n",
+                 options.stills.size(), options.width, options.height, options.fps, where.c_str(),
+                 plan.last + 1, seconds);
+    return kExitDone;
+  }
+  // Over the whole run, start-up, frames drawn before the range and ffmpeg's last
+  // frames included: what the user waited for what they got.
+  const long long saved = plan.end - plan.first;
+  std::fprintf(stderr,
+               "kv2005-capture: %lld frames at %dx%d, %d fps %s in %.1f s: %.1f frames/s saved, "
+               "%.2fx real time",
+               saved, options.width, options.height, options.fps, where.c_str(), seconds,
+               static_cast<double>(saved) / seconds,
+               static_cast<double>(saved) / options.fps / seconds);
+  if (plan.first > 0) std::fprintf(stderr, " (%lld earlier frames drawn first)", plan.first);
+  std::fputc('\n', stderr);
   return kExitDone;
 }
 

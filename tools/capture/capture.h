@@ -24,13 +24,9 @@ long long FirstFrameAtOrAfter(double seconds, int fps);
 // The frame nearest to this time.
 long long NearestFrame(double seconds, int fps);
 
-// SIGINT, SIGTERM and SIGHUP stop the capture between two frames, which then
-// removes what it wrote; SIGPIPE is ignored, a closed ffmpeg is a write error.
-void InstallStopHandlers();
-
 // Draws the frames the options ask for and writes them; errors go to standard
-// error. Returns one of the exit codes above. Runs once per process: the show's
-// state is process-wide.
+// error. A stop asked at any moment (see stop.h) removes what was written. Returns one of the exit
+// codes above. Runs once per process: the show's state is process-wide.
 int RunCapture(const Options& options);
 
 }  // namespace capture

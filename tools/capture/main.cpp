@@ -5,6 +5,7 @@
 
 #include "tools/capture/capture.h"
 #include "tools/capture/options.h"
+#include "tools/capture/stop.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);

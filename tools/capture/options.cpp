@@ -1,6 +1,8 @@
 // options.cpp -- the capture program's command line.
 #include "tools/capture/options.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -15,8 +17,12 @@ namespace {
 // Larger images than this are beyond what the software renderer offers.
 constexpr int kMaxSide = 8192;
 constexpr int kMaxFps = 1000;
-// Far past any track: keeps frame numbers and sample positions in range.
-constexpr double kMaxSeconds = 24.0 * 3600.0;
+// x264's presets, fastest first.
+constexpr std::array<std::string_view, 10> kPresets{"ultrafast", "superfast", "veryfast", "faster",
+                                                    "fast",      "medium",    "slow",     "slower",
+                                                    "veryslow",  "placebo"};
+// x264's constant rate factor runs from 0 (lossless) to 51 at 8 bits.
+constexpr double kMaxCrf = 51.0;
 
 bool ParseSeconds(std::string_view text, double& value) {
   if (text.empty()) return false;
@@ -57,12 +63,24 @@ bool ParseStills(std::string_view text, std::vector<double>& stills) {
   }
 }
 
+bool ParseCrf(const std::string& text) {
+  // Digits and at most one point, so "1e1" or " 18" do not slip through strtod.
+  if (text.empty() || text.size() > 8 || text.front() == '.' || text.back() == '.') return false;
+  if (std::count(text.begin(), text.end(), '.') > 1) return false;
+  if (!std::all_of(text.begin(), text.end(),
+                   [](char c) { return c == '.' || (c >= '0' && c <= '9'); })) {
+    return false;
+  }
+  return std::strtod(text.c_str(), nullptr) <= kMaxCrf;
+}
+
 }  // namespace
 
 ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
   ParsedOptions parsed;
   Options& o = parsed.options;
   bool fromGiven = false;
+  bool encodingGiven = false;
   auto fail = [&](std::string text) {
     parsed.error = std::move(text);
     return parsed;
@@ -132,6 +150,19 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
       if (!ParseStills(value, o.stills)) {
         return fail("--stills '" + value + "' is not a list of times in seconds such as 13.5,45.5");
       }
+    } else if (name == "--preset") {
+      if (!takeValue()) return fail("--preset needs an x264 preset name such as veryfast");
+      if (std::find(kPresets.begin(), kPresets.end(), value) == kPresets.end()) {
+        return fail("--preset '" + value + "' is not one of ultrafast, superfast, veryfast, " +
+                    "faster, fast, medium, slow, slower, veryslow, placebo");
+      }
+      o.preset = value;
+      encodingGiven = true;
+    } else if (name == "--crf") {
+      if (!takeValue()) return fail("--crf needs a number from 0 to 51");
+      if (!ParseCrf(value)) return fail("--crf '" + value + "' is not a number from 0 to 51");
+      o.crf = value;
+      encodingGiven = true;
     } else if (name == "--music") {
       if (!takeValue() || value.empty()) return fail("--music needs a file name");
       o.musicFile = value;
@@ -146,6 +177,9 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
     if (fromGiven || o.to) return fail("--stills takes no --from or --to");
   } else if (o.pngFolder.empty() && o.videoFile.empty()) {
     return fail("nothing to write: give --png DIR, --video FILE.mp4, or both");
+  }
+  if (encodingGiven && o.videoFile.empty()) {
+    return fail("--preset and --crf set the video encoder: give --video FILE.mp4");
   }
   if (o.to && *o.to <= o.from) return fail("--to must lie after --from");
   if (o.musicFile.empty()) o.musicFile = DefaultMusicFile();
@@ -172,12 +206,19 @@ the music. Output paths are relative to the working folder.
   --size WxH      frame size in pixels (default 800x600)
   --fps N         frames per second, a whole number (default 60)
   --from S        first music time in seconds (default 0)
-  --to S          end of the range in seconds, not included (default: the end of
-                  the track plus 10 s)
+  --to S          end of the range in seconds, not included (default: where the
+                  music's decoded audio ends, plus 10 s)
   --png DIR       write the frames to DIR as NNNNNN.png, numbered from the start of
                   the music (frame N shows time N / fps); DIR is made if missing
   --video FILE    write an MP4 video (H.264, yuv420p, AAC) with the music of the
                   range; needs ffmpeg on the PATH; an odd side gets one black line
+  --preset NAME   x264's speed against quality and size (default veryfast):
+                  ultrafast, superfast, veryfast, faster, fast, medium, slow,
+                  slower, veryslow, placebo; past veryfast a preset gives a little
+                  better picture for the size at one and a half times the
+                  encoding work or more
+  --crf N         x264's quality from 0 (lossless) to 51 (default 18, hard to tell
+                  from the frames); 6 more gives about half the size
   --stills T,...  write single frames into the --png folder instead of a range,
                   named by their time with three decimals (45.5 gives 45.500.png);
                   each is the frame of a full capture at this frame rate nearest
@@ -189,7 +230,10 @@ the music. Output paths are relative to the working folder.
 
 The animation state a frame depends on is built up frame by frame from time 0, so a
 late --from or still first runs the earlier frames without saving them. Outputs
-appear only once complete: an interrupted or failed capture leaves nothing behind.
+appear only once complete: an interrupted or failed capture leaves nothing behind,
+and hidden staging files of a capture that was killed are removed by the next one.
+The closing line gives the frames saved per second over the whole run and what
+that is against real time (1.00x: a minute of show took a minute).
 
 Exit codes: 0 done, 1 failed, 2 bad arguments, 130 interrupted.
 )";

@@ -8,6 +8,14 @@
 
 namespace capture {
 
+// Measured at 800x600 on 2 cores: veryfast costs half of medium's encoding work and
+// keeps pace with the drawing; at the same CRF the slower presets gave files of the
+// same size with SSIM higher by 0.001-0.002. ultrafast and superfast make files
+// 1.4-2.6 times larger.
+inline constexpr const char* kDefaultPreset = "veryfast";
+// Visually lossless on the show's frames.
+inline constexpr const char* kDefaultCrf = "18";
+
 struct Options {
   int width = 800;
   int height = 600;
@@ -18,12 +26,16 @@ struct Options {
   std::string videoFile;     // empty: no video
   std::vector<double> stills;
   std::string musicFile;  // --music, else DefaultMusicFile()
+  std::string preset = kDefaultPreset;  // x264's speed against size
+  std::string crf = kDefaultCrf;        // x264's quality, lower is better
   bool help = false;
   bool version = false;
 };
 
 // What --to defaults to past the end of the track: the tunnel stays on screen.
 inline constexpr double kTailSeconds = 10.0;
+// Far past any track: keeps frame numbers and sample positions in range.
+inline constexpr double kMaxSeconds = 24.0 * 3600.0;
 
 struct ParsedOptions {
   Options options;

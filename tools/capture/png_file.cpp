@@ -1,5 +1,7 @@
 // png_file.cpp -- RGB PNG files through libpng. libpng reports errors by longjmp, so
-// each function keeps its C++ objects outside the region it can jump across.
+// each function keeps its C++ objects outside the region it can jump across. Its
+// messages come to us rather than to standard error: the capture says what failed in
+// one line of its own.
 #include "tools/capture/png_file.h"
 
 #include <png.h>
@@ -13,9 +15,24 @@ namespace capture {
 
 namespace {
 
-// Writes through the already-open file; false on any libpng error.
-bool WriteRows(FILE* file, const RgbImage& image, int compressionLevel) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+// What libpng said when it gave up, for the caller's message.
+struct PngMessage {
+  char text[160] = {};
+};
+
+[[noreturn]] void OnPngError(png_structp png, png_const_charp message) {
+  auto* kept = static_cast<PngMessage*>(png_get_error_ptr(png));
+  if (kept != nullptr) std::snprintf(kept->text, sizeof kept->text, "%s", message);
+  png_longjmp(png, 1);
+}
+
+// Warnings (an odd chunk in a file read) change nothing we rely on.
+void OnPngWarning(png_structp, png_const_charp) {}
+
+// Writes through the already-open file; false on any libpng error, with its words.
+bool WriteRows(FILE* file, const RgbImage& image, int compressionLevel, PngMessage& message) {
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, &message, OnPngError, OnPngWarning);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
   if (info == nullptr) {
@@ -45,7 +62,9 @@ bool WriteRows(FILE* file, const RgbImage& image, int compressionLevel) {
 }
 
 bool ReadRows(FILE* file, RgbImage& image) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  PngMessage message;
+  png_structp png =
+      png_create_read_struct(PNG_LIBPNG_VER_STRING, &message, OnPngError, OnPngWarning);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
   if (info == nullptr) {
@@ -91,13 +110,19 @@ bool WritePng(const std::string& path, const RgbImage& image, int compressionLev
   }
   errno = 0;
   // A failing fwrite inside libpng (a full disk) leaves its errno behind.
-  const bool written = WriteRows(file, image, compressionLevel) && std::fflush(file) == 0;
+  PngMessage message;
+  const bool written = WriteRows(file, image, compressionLevel, message) && std::fflush(file) == 0;
   const int writeError = errno;
   const bool closed = std::fclose(file) == 0;
   if (!written || !closed) {
-    error = writeError != 0 ? std::strerror(writeError)
-            : closed        ? "the PNG encoder failed"
-                            : std::strerror(errno);
+    if (writeError != 0) {
+      error = std::strerror(writeError);
+    } else if (!closed) {
+      error = std::strerror(errno);
+    } else {
+      error = std::string("the PNG encoder failed: ") +
+              (message.text[0] != 0 ? message.text : "no reason given");
+    }
     return false;
   }
   return true;

@@ -1,0 +1,90 @@
+// video_pipe.h -- captured frames encoded by ffmpeg into an MP4 video with the music.
+// ffmpeg writes to a hidden temporary file beside the video, renamed only when it is
+// complete; on failure, stop or abort everything written goes.
+#pragma once
+
+#include <sys/types.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/capture/png_file.h"
+
+namespace capture {
+
+struct VideoFormat {
+  int width = 0;
+  int height = 0;
+  int fps = 0;
+  int sampleRate = 0;  // of the mono samples given to Open
+};
+
+struct VideoEncoding {
+  std::string preset;  // an x264 preset name
+  std::string crf;     // x264's constant rate factor, as typed
+};
+
+// Frames go to ffmpeg from a thread of their own, so the next frame is drawn while
+// ffmpeg takes this one. The frames live in a small pool made at Open: nothing is
+// allocated per frame. Only the program thread calls these functions.
+class VideoPipe {
+ public:
+  VideoPipe() = default;
+  VideoPipe(const VideoPipe&) = delete;
+  VideoPipe& operator=(const VideoPipe&) = delete;
+  ~VideoPipe() { Abort(); }
+
+  // Fills out with count mono samples of the music from sample first on.
+  using SampleSource = std::function<void(int64_t first, float* out, int64_t count)>;
+
+  // Starts ffmpeg writing to a temporary file beside the video. The video's sound is
+  // soundSamples long: musicSamples of it from the source (the music of the captured
+  // range, staged in a file in pieces), then silence made by ffmpeg. Fails on a stop.
+  bool Open(const std::string& file, const VideoFormat& format, const VideoEncoding& encoding,
+            int64_t musicSamples, int64_t soundSamples, const SampleSource& samples,
+            std::string& error);
+  // A free frame of the pool to fill, rows top-down, RGB; waits while every frame is
+  // queued. Null, with the reason, when ffmpeg has failed or a stop was asked.
+  RgbImage* NextFrame(std::string& error);
+  // Queues the frame NextFrame gave last.
+  void SendFrame();
+  // Sends the queued frames, lets ffmpeg finish and gives the video its name.
+  bool Finish(std::string& error);
+  // Stops ffmpeg and removes everything written.
+  void Abort();
+
+ private:
+  void FeedEncoder();
+  // Waits for ffmpeg to end; false when a stop was asked first.
+  bool WaitForEncoder(int& status);
+  void StopWriter();
+  void RemoveTemporaries();
+
+  std::string file_;
+  std::string partial_;
+  std::string audio_;
+  int pipe_ = -1;
+  pid_t child_ = -1;
+
+  std::thread writer_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<RgbImage> pool_;
+  std::deque<RgbImage*> free_;    // ready to be filled
+  std::deque<RgbImage*> queued_;  // waiting for ffmpeg, oldest first
+  RgbImage* filling_ = nullptr;   // given out by NextFrame
+  bool writing_ = false;          // the writer holds the front of the queue
+  std::string failure_;           // the first write that failed
+  bool closing_ = false;          // no more frames: the writer ends once the queue is sent
+};
+
+// The full path of a program found on the PATH; empty when there is none.
+std::string FindOnPath(const std::string& program);
+
+}  // namespace capture
