@@ -36,7 +36,7 @@ void WarmUpScenes() {
   glEnable(GL_SCISSOR_TEST);
   for (const float t : warmUpMusicTimes) {
     musicSeconds = t;
-    RenderSceneAtMusicTime();
+    for (int round = 0; round < warmUpRounds; ++round) RenderSceneAtMusicTime();
   }
   glDisable(GL_DITHER);
   glClearColor(pixel[0] / 255.0f, pixel[1] / 255.0f, pixel[2] / 255.0f, pixel[3] / 255.0f);

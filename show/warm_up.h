@@ -19,6 +19,11 @@ inline constexpr std::array<float, 14> warmUpMusicTimes{
     123.45f,  // tunnel
 };
 
+// Each warm-up frame is drawn this many times. Once is not always enough: on llvmpipe
+// the cube lattice's first real frame after a single warm-up frame still cost 2.7
+// times its median (a fresh shader cache, 800 x 600), after two it costs its median.
+inline constexpr int warmUpRounds = 2;
+
 // Draws the frame of every warm-up time under a one-pixel scissor, then puts back all
 // that the frames carry from one to the next: the projection and modelview matrices,
 // the intro's lookAtX and textSlide, musicSeconds, and the one pixel (colour and

@@ -165,7 +165,7 @@ GLuint PrimitivesOf(Draw draw) {
   return primitives;
 }
 
-TEST_F(WarmUp, DrawsTheFrameOfEveryWarmUpTimeInFull) {
+TEST_F(WarmUp, DrawsTheFrameOfEveryWarmUpTimeInFullEveryRound) {
   GLuint shown = 0;
   for (const float t : warmUpMusicTimes) {
     const GLuint frame = PrimitivesOf([t] {
@@ -176,7 +176,7 @@ TEST_F(WarmUp, DrawsTheFrameOfEveryWarmUpTimeInFull) {
     shown += frame;
   }
   musicSeconds = 0.0f;
-  EXPECT_EQ(PrimitivesOf(WarmUpScenes), shown);
+  EXPECT_EQ(PrimitivesOf(WarmUpScenes), shown * warmUpRounds);
 }
 
 struct ShowFrame {
