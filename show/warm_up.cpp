@@ -1,5 +1,5 @@
-// warm_up.cpp -- the show's scenes drawn once before the music starts, leaving no
-// trace on screen or in the state the frames hand on.
+// warm_up.cpp -- the show's scenes drawn before the music starts, leaving no trace on
+// screen or in the state the frames hand on.
 #include "show/warm_up.h"
 
 #include "audio/music.h"
@@ -25,8 +25,10 @@ void WarmUpScenes() {
   glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
   GLubyte pixel[4];
   GLfloat depth = 1.0f;
+  GLint depthBits = 0;
+  glGetIntegerv(GL_DEPTH_BITS, &depthBits);
   glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
-  glReadPixels(0, 0, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+  if (depthBits > 0) glReadPixels(0, 0, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
 
   // Every scene clears and draws the whole frame, but the driver's work that matters
   // here (a shader for each state the scene draws with, each texture readied for
@@ -41,7 +43,7 @@ void WarmUpScenes() {
   glDisable(GL_DITHER);
   glClearColor(pixel[0] / 255.0f, pixel[1] / 255.0f, pixel[2] / 255.0f, pixel[3] / 255.0f);
   glClearDepth(depth);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glClear(depthBits > 0 ? GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT);
   glPopAttrib();
   // Done now, inside start-up, rather than behind the first frame.
   glFinish();

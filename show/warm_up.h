@@ -1,5 +1,5 @@
-// warm_up.h -- every scene and every picture of the show drawn once at start-up, out
-// of sight, so that the frames on the music's cues do not wait for the driver to meet
+// warm_up.h -- every scene and every picture of the show drawn at start-up, out of
+// sight, so that the frames on the music's cues do not wait for the driver to meet
 // their state for the first time (llvmpipe compiles its shaders then; real drivers
 // do the like).
 #pragma once
@@ -8,7 +8,8 @@
 
 // The music times of the warm-up frames, in show order: each scene inside its slot,
 // the intro past its gate (so its text overlay is drawn too), and the two picture
-// scenes once for each of their pictures.
+// scenes once for each of their pictures. The cube lattice's jolt on the bass only
+// multiplies in one more matrix, which meets the driver in no new state.
 inline constexpr std::array<float, 14> warmUpMusicTimes{
     20.0f,   // intro, past its gate
     27.45f,  // cube lattice
