@@ -7,6 +7,7 @@
 #include "resources/dialog_template.h"
 #include "show/scenes.h"
 #include "show/timeline.h"
+#include "show/warm_up.h"
 #include "timing/frame_timer.h"
 
 #include <cstdio>
@@ -125,6 +126,9 @@ void StartShow() {
   // first frame's animSeconds and FrameDelta.
   CreateFrameTimer();
   LoadScenes();
+  // Before the music starts, so that the first frame on each of its cues is no slower
+  // than the frames after it.
+  WarmUpScenes();
   StartMusic();
 }
 

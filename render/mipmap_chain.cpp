@@ -3,160 +3,225 @@
 //
 // The same pictures as gluBuild2DMipmaps gives (its sizes, its area-averaging box
 // filter for the rescale, its 2 x 2 box for each further level), computed as two
-// separable passes in fixed point instead of GLU's per-pixel floating-point boxes.
-// Little memory is touched: on these machines fresh pages cost more than the arithmetic.
+// separable passes over whole rows, in loops the compiler turns into vector code.
+// On these machines the first touch of fresh pages costs more than the arithmetic,
+// so the chain is built in one workspace that every texture reuses.
 #include "render/mipmap_chain.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
 namespace {
 
-constexpr int kComponents = 3;           // blue, green, red in the bitmap
-constexpr int kChainComponents = 4;      // red, green, blue, alpha in the chain
-constexpr uint32_t kWeightOne = 1 << 14;  // one full source pixel in a box
-constexpr int kHorizontalShift = 8;      // first-pass sums kept at 6 fractional bits
+constexpr int kSourceChannels = 3;  // blue, green, red in the bitmap
+constexpr int kChannels = 4;        // red, green, blue, alpha in the chain
 
-constexpr size_t RowBytes(int width) { return (static_cast<size_t>(width) * kComponents + 3) / 4 * 4; }
-constexpr size_t ChainRowBytes(int width) { return static_cast<size_t>(width) * kChainComponents; }
+constexpr size_t RowBytes(int width) {
+  return (static_cast<size_t>(width) * kSourceChannels + 3) / 4 * 4;
+}
+constexpr size_t ChainRowBytes(int width) { return static_cast<size_t>(width) * kChannels; }
 
-// The source pixels each output pixel's box covers along one axis, with the share
-// of the box each one fills; the shares of one box add up to exactly kWeightOne.
-struct BoxTaps {
-  std::vector<uint32_t> first;   // per output pixel: index of its first tap
-  std::vector<uint32_t> count;   // per output pixel: number of taps
-  std::vector<uint32_t> source;  // per tap: source pixel
-  std::vector<uint32_t> weight;  // per tap: share of the box, out of kWeightOne
+// Fixed point of the rescale: a colour value v travels as v x 128 in 16 bits (at
+// most 32640), a box's share as a fraction of kShareOne. Products keep their high
+// 16 bits, which one vector instruction gives for eight values at once.
+constexpr int kValueShift = 7;
+constexpr uint32_t kShareOne = 1u << 15;
+constexpr uint16_t kOpaque = 255 << kValueShift;
+
+// The high half of a 16 x 16-bit product.
+constexpr uint16_t MulHigh(uint16_t a, uint16_t b) {
+  return static_cast<uint16_t>((static_cast<uint32_t>(a) * b) >> 16);
+}
+
+// The box of each output sample along one axis, with the same number of taps for
+// every sample (the widest box's); taps a box does not reach have no share.
+struct BoxFilter {
+  int taps = 0;
+  std::vector<int> first;        // per output sample: the source sample of its first tap
+  std::vector<uint16_t> shares;  // per output sample: `taps` shares, adding up to kShareOne
 };
 
-BoxTaps MakeBoxTaps(int sourceSize, int outputSize) {
-  BoxTaps taps;
-  taps.first.resize(outputSize);
-  taps.count.resize(outputSize);
+// Output sample i covers the source span [i x scale, (i + 1) x scale); each source
+// sample has the part of the span it fills.
+void MakeBoxFilter(int sourceSize, int outputSize, BoxFilter& filter) {
   const double scale = static_cast<double>(sourceSize) / outputSize;
+  int taps = 1;
   for (int out = 0; out < outputSize; ++out) {
     const double start = out * scale;
     const double end = std::min<double>((out + 1) * scale, sourceSize);
-    taps.first[out] = static_cast<uint32_t>(taps.source.size());
-    uint32_t total = 0;
-    size_t largest = taps.source.size();
-    for (int s = static_cast<int>(std::floor(start)); s < sourceSize && s < end; ++s) {
-      const double cover = std::min<double>(end, s + 1) - std::max<double>(start, s);
-      const auto w = static_cast<uint32_t>(std::lround(cover / scale * kWeightOne));
-      if (w == 0) continue;
-      if (taps.source.size() == largest || w > taps.weight[largest]) largest = taps.source.size();
-      taps.source.push_back(static_cast<uint32_t>(s));
-      taps.weight.push_back(w);
-      total += w;
-    }
-    if (total == 0) {
-      // A box so wide that no pixel's share survives the rounding: its first pixel.
-      taps.source.push_back(static_cast<uint32_t>(std::min<double>(std::floor(start), sourceSize - 1)));
-      taps.weight.push_back(0);
-    }
-    // Rounding leftovers (either way) go to the largest share, so a flat picture
-    // stays flat; unsigned wrap-around makes a negative leftover come out right.
-    taps.weight[largest] += kWeightOne - total;
-    taps.count[out] = static_cast<uint32_t>(taps.source.size()) - taps.first[out];
+    taps = std::max(taps, static_cast<int>(std::ceil(end)) - static_cast<int>(std::floor(start)));
   }
-  return taps;
+  taps = std::min(taps, sourceSize);
+  filter.taps = taps;
+  filter.first.resize(static_cast<size_t>(outputSize));
+  filter.shares.assign(static_cast<size_t>(outputSize) * taps, 0);
+  for (int out = 0; out < outputSize; ++out) {
+    const double start = out * scale;
+    const double end = std::min<double>((out + 1) * scale, sourceSize);
+    // Boxes at the far edge start early enough that all their taps are in the picture.
+    const int first = std::min(static_cast<int>(std::floor(start)), sourceSize - taps);
+    filter.first[out] = first;
+    uint16_t* share = &filter.shares[static_cast<size_t>(out) * taps];
+    uint32_t total = 0;
+    int largest = 0;
+    for (int k = 0; k < taps; ++k) {
+      const double cover =
+          std::min<double>(end, first + k + 1) - std::max<double>(start, first + k);
+      if (cover <= 0.0) continue;
+      share[k] = static_cast<uint16_t>(std::lround(cover / scale * kShareOne));
+      total += share[k];
+      if (share[k] > share[largest]) largest = k;
+    }
+    // The rounding's leftover (either way) goes to the largest share, so a flat
+    // picture stays flat.
+    share[largest] = static_cast<uint16_t>(share[largest] + kShareOne - total);
+  }
 }
 
-// One source row boxed across to the output width, at 6 fractional bits.
-void BoxRowAcross(const uint8_t* row, const BoxTaps& across, int outWidth, uint16_t* line) {
-  constexpr uint32_t half = 1u << (kHorizontalShift - 1);
-  const uint32_t* source = across.source.data();
-  const uint32_t* weight = across.weight.data();
-  uint32_t t = 0;
-  for (int x = 0; x < outWidth; ++x) {
-    uint32_t blue = half, green = half, red = half;
-    for (const uint32_t end = t + across.count[x]; t < end; ++t) {
-      const uint8_t* p = row + source[t] * kComponents;
-      const uint32_t w = weight[t];
-      blue += p[0] * w;
-      green += p[1] * w;
-      red += p[2] * w;
+// What a texture's chain is built in, kept from texture to texture: only the first
+// picture of each size touches fresh pages.
+struct Workspace {
+  std::unique_ptr<uint32_t[]> pixels;  // level 0, then the levels after it (see Levels)
+  size_t pixelCount = 0;
+  std::unique_ptr<uint16_t[]> rows;  // line, gathered, sum and spread shares of the rescale
+  size_t rowValues = 0;
+  BoxFilter across, down;
+
+  uint32_t* Pixels(size_t count) {
+    if (count > pixelCount) {
+      pixels = std::make_unique_for_overwrite<uint32_t[]>(count);
+      pixelCount = count;
     }
-    line[x * kComponents] = static_cast<uint16_t>(blue >> kHorizontalShift);
-    line[x * kComponents + 1] = static_cast<uint16_t>(green >> kHorizontalShift);
-    line[x * kComponents + 2] = static_cast<uint16_t>(red >> kHorizontalShift);
+    return pixels.get();
+  }
+  uint16_t* Rows(size_t values) {
+    if (values > rowValues) {
+      rows = std::make_unique_for_overwrite<uint16_t[]>(values);
+      rowValues = values;
+    }
+    return rows.get();
+  }
+};
+
+// One line of `values` colour values: the source rows from `first` on, each times
+// its share of the box.
+void BoxDown(const uint8_t* first, size_t stride, const uint16_t* shares, int taps, size_t values,
+             uint16_t* line) {
+  for (size_t i = 0; i < values; ++i) {
+    line[i] = MulHigh(static_cast<uint16_t>(first[i] << 8), shares[0]);
+  }
+  for (int k = 1; k < taps; ++k) {
+    if (shares[k] == 0) continue;  // most boxes are narrower than the widest
+    const uint8_t* row = first + k * stride;
+    for (size_t i = 0; i < values; ++i) {
+      line[i] =
+          static_cast<uint16_t>(line[i] + MulHigh(static_cast<uint16_t>(row[i] << 8), shares[k]));
+    }
+  }
+}
+
+// One output row of RGBA bytes from a line of BGR values boxed down. For each tap
+// the pixels under every output pixel are first gathered into a row of their own
+// (whose alpha lanes hold opaque already), so that the sums run over consecutive
+// values.
+void BoxAcross(const uint16_t* line, const BoxFilter& across, const uint16_t* spreadShares,
+               int outWidth, uint16_t* gathered, uint16_t* sum, uint8_t* out) {
+  const size_t values = ChainRowBytes(outWidth);
+  for (int k = 0; k < across.taps; ++k) {
+    for (int x = 0; x < outWidth; ++x) {
+      const uint16_t* p = line + static_cast<size_t>(across.first[x] + k) * kSourceChannels;
+      uint16_t* g = gathered + static_cast<size_t>(x) * kChannels;
+      g[0] = p[2];
+      g[1] = p[1];
+      g[2] = p[0];
+    }
+    const uint16_t* shares = spreadShares + k * values;
+    if (k == 0) {
+      for (size_t i = 0; i < values; ++i) {
+        sum[i] = MulHigh(static_cast<uint16_t>(gathered[i] << 1), shares[i]);
+      }
+    } else {
+      for (size_t i = 0; i < values; ++i) {
+        sum[i] = static_cast<uint16_t>(sum[i] +
+                                       MulHigh(static_cast<uint16_t>(gathered[i] << 1), shares[i]));
+      }
+    }
+  }
+  for (size_t i = 0; i < values; ++i) {
+    out[i] = static_cast<uint8_t>((sum[i] + (1 << (kValueShift - 1))) >> kValueShift);
   }
 }
 
 // Area-averaging rescale of 4-byte-aligned BGR rows to outWidth x outHeight opaque
-// RGBA pixels. The output rows are made in order from the few source rows under
-// each, boxed across once each and kept in a small ring, so little memory is touched.
-void Resample(int width, int height, const uint8_t* source, int outWidth, int outHeight,
-              uint8_t* out) {
-  const BoxTaps across = MakeBoxTaps(width, outWidth);
-  const BoxTaps down = MakeBoxTaps(height, outHeight);
-  const size_t sourceStride = RowBytes(width);
-  const size_t lineValues = static_cast<size_t>(outWidth) * kComponents;
-
-  // The source rows of one output row are consecutive and never go back, so a
-  // ring as long as the longest box holds every row still needed.
-  const uint32_t ringRows = *std::max_element(down.count.begin(), down.count.end());
-  std::vector<uint16_t> ring(ringRows * lineValues);
-  std::vector<uint32_t> sum(lineValues);
-  uint32_t nextSourceRow = 0;
-
-  constexpr int kVerticalShift = 14 + 14 - kHorizontalShift;
-  for (int y = 0; y < outHeight; ++y) {
-    std::fill(sum.begin(), sum.end(), 0u);
-    const uint32_t end = down.first[y] + down.count[y];
-    for (uint32_t t = down.first[y]; t < end; ++t) {
-      const uint32_t s = down.source[t];
-      for (; nextSourceRow <= s; ++nextSourceRow) {
-        BoxRowAcross(source + nextSourceRow * sourceStride, across, outWidth,
-                     &ring[(nextSourceRow % ringRows) * lineValues]);
-      }
-      const uint16_t* line = &ring[(s % ringRows) * lineValues];
-      const uint32_t w = down.weight[t];
-      for (size_t i = 0; i < lineValues; ++i) sum[i] += line[i] * w;
-    }
-    uint8_t* row = out + y * ChainRowBytes(outWidth);
+// RGBA pixels, one output row at a time: the source rows under it boxed down into
+// one line, the line boxed across.
+void Resample(int width, int height, const uint8_t* rows, int outWidth, int outHeight, uint8_t* out,
+              Workspace& work) {
+  MakeBoxFilter(width, outWidth, work.across);
+  MakeBoxFilter(height, outHeight, work.down);
+  const int taps = work.across.taps;
+  const size_t lineValues = static_cast<size_t>(width) * kSourceChannels;
+  const size_t outValues = ChainRowBytes(outWidth);
+  uint16_t* line = work.Rows(lineValues + outValues * (2 + taps));
+  uint16_t* gathered = line + lineValues;
+  uint16_t* sum = gathered + outValues;
+  // The across shares of each tap, one for every channel of every output pixel.
+  uint16_t* spreadShares = sum + outValues;
+  for (int k = 0; k < taps; ++k) {
     for (int x = 0; x < outWidth; ++x) {
-      for (int c = 0; c < kComponents; ++c) {
-        const uint32_t v = sum[x * kComponents + c];
-        row[x * kChainComponents + 2 - c] =  // blue, green, red to red, green, blue
-            static_cast<uint8_t>(std::min<uint32_t>(255, (v + (1u << (kVerticalShift - 1))) >> kVerticalShift));
-      }
-      row[x * kChainComponents + 3] = 255;
+      const uint16_t share = work.across.shares[static_cast<size_t>(x) * taps + k];
+      std::fill_n(spreadShares + k * outValues + x * kChannels, kChannels, share);
     }
+  }
+  for (int x = 0; x < outWidth; ++x) gathered[x * kChannels + 3] = kOpaque;
+
+  const size_t stride = RowBytes(width);
+  const int depth = work.down.taps;
+  for (int y = 0; y < outHeight; ++y) {
+    BoxDown(rows + static_cast<size_t>(work.down.first[y]) * stride, stride,
+            &work.down.shares[static_cast<size_t>(y) * depth], depth, lineValues, line);
+    BoxAcross(line, work.across, spreadShares, outWidth, gathered, sum, out + y * outValues);
   }
 }
 
+// The four 8-bit channels of a pixel as two pairs in 16-bit lanes, so that sums of
+// a few pixels never carry from one channel into the next.
+constexpr uint32_t kEvenChannels = 0x00FF00FF;
+constexpr uint32_t Even(uint32_t pixel) { return pixel & kEvenChannels; }
+constexpr uint32_t Odd(uint32_t pixel) { return (pixel >> 8) & kEvenChannels; }
+
 // The next mipmap level: each pixel the rounded mean of the 2 x 2 (or, once a side
-// is 1, the 2 x 1) pixels under it. `out` may be `source`: every pixel is written
-// behind the pixels still to be read.
-void Halve(int width, int height, const uint8_t* source, uint8_t* out) {
+// is 1, the 2 x 1) pixels under it, every channel on its own.
+void Halve(int width, int height, const uint32_t* source, uint32_t* out) {
   const int outWidth = std::max(1, width / 2);
   const int outHeight = std::max(1, height / 2);
-  const size_t sourceStride = ChainRowBytes(width);
-  const size_t outValues = ChainRowBytes(outWidth);
-  constexpr int n = kChainComponents;
   if (width > 1 && height > 1) {
+    constexpr uint32_t kHalf = 0x00020002;
     for (int y = 0; y < outHeight; ++y) {
-      const uint8_t* lower = source + static_cast<size_t>(2 * y) * sourceStride;
-      const uint8_t* upper = lower + sourceStride;
-      uint8_t* row = out + y * outValues;
-      for (size_t x = 0; x < outValues; x += n) {
-        const size_t i = 2 * x;
-        for (int c = 0; c < n; ++c) {
-          row[x + c] = static_cast<uint8_t>(
-              (lower[i + c] + lower[i + n + c] + upper[i + c] + upper[i + n + c] + 2) >> 2);
-        }
+      const uint32_t* lower = source + static_cast<size_t>(2 * y) * width;
+      const uint32_t* upper = lower + width;
+      uint32_t* row = out + static_cast<size_t>(y) * outWidth;
+      for (int x = 0; x < outWidth; ++x) {
+        const uint32_t a = lower[2 * x], b = lower[2 * x + 1];
+        const uint32_t c = upper[2 * x], d = upper[2 * x + 1];
+        const uint32_t even = (Even(a) + Even(b) + Even(c) + Even(d) + kHalf) >> 2;
+        const uint32_t odd = (Odd(a) + Odd(b) + Odd(c) + Odd(d) + kHalf) >> 2;
+        row[x] = (even & kEvenChannels) | (odd & kEvenChannels) << 8;
       }
     }
     return;
   }
   // A line of pixels, across or up: pairs of neighbours.
-  const size_t count = static_cast<size_t>(std::max(outWidth, outHeight));
-  for (size_t k = 0; k < count; ++k) {
-    const uint8_t* p = source + 2 * k * n;
-    for (int c = 0; c < n; ++c) out[k * n + c] = static_cast<uint8_t>((p[c] + p[n + c] + 1) >> 1);
+  constexpr uint32_t kHalf = 0x00010001;
+  const int count = std::max(outWidth, outHeight);
+  for (int x = 0; x < count; ++x) {
+    const uint32_t a = source[2 * x], b = source[2 * x + 1];
+    const uint32_t even = (Even(a) + Even(b) + kHalf) >> 1;
+    const uint32_t odd = (Odd(a) + Odd(b) + kHalf) >> 1;
+    out[x] = (even & kEvenChannels) | (odd & kEvenChannels) << 8;
   }
 }
 
@@ -186,21 +251,28 @@ void BuildMipmapChainBgr(int width, int height, std::span<const uint8_t> rows) {
     levelHeight = std::max(1, levelHeight / 2);
   }
 
-  // One buffer for level 0 and, halved in place, every level after it. The chain is
-  // kept as opaque RGBA bytes, the layout Mesa stores GL_RGBA8 in, so each upload
-  // is a plain copy; blue-green-red rows would be converted pixel by pixel.
-  const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(ChainRowBytes(levelWidth) * levelHeight);
+  // The levels alternate between two places in the workspace, level 0 and the even
+  // levels at its start, the odd levels behind level 0, so that no level is built
+  // over the one it is read from. Each is kept as opaque RGBA bytes, the layout Mesa
+  // stores GL_RGBA8 in, so each upload is a plain copy; blue-green-red rows would be
+  // converted pixel by pixel.
+  static Workspace work;
+  const size_t levelZeroPixels = static_cast<size_t>(levelWidth) * levelHeight;
+  // Level 1 has at most half as many pixels, when one side is already 1.
+  uint32_t* const even = work.Pixels(levelZeroPixels + levelZeroPixels / 2 + 1);
+  uint32_t* const places[2] = {even, even + levelZeroPixels};
+  auto* levelZero = reinterpret_cast<uint8_t*>(places[0]);
   if (levelWidth != width || levelHeight != height) {
-    Resample(width, height, rows.data(), levelWidth, levelHeight, buffer.get());
+    Resample(width, height, rows.data(), levelWidth, levelHeight, levelZero, work);
   } else {
-    Expand(width, height, rows.data(), buffer.get());
+    Expand(width, height, rows.data(), levelZero);
   }
 
   for (GLint index = 0;; ++index) {
     glTexImage2D(GL_TEXTURE_2D, index, GL_RGBA8, levelWidth, levelHeight, 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, buffer.get());
+                 GL_UNSIGNED_BYTE, places[index % 2]);
     if (levelWidth == 1 && levelHeight == 1) break;
-    Halve(levelWidth, levelHeight, buffer.get(), buffer.get());
+    Halve(levelWidth, levelHeight, places[index % 2], places[(index + 1) % 2]);
     levelWidth = std::max(1, levelWidth / 2);
     levelHeight = std::max(1, levelHeight / 2);
   }

@@ -22,5 +22,7 @@ constexpr int NearestPowerOfTwo(int side) {
 // (kept as it is when its sides already are powers of two), each further level
 // halves the one before with a 2 x 2 box, down to 1 x 1. The levels go up as
 // 4-byte pixels, so any GL_UNPACK_ALIGNMENT up to 4 reads them; the other unpack
-// settings must be at their defaults, as the show leaves them.
+// settings must be at their defaults, as the show leaves them. The levels are built
+// in a workspace kept for the next call (the largest level 0 so far and a few rows),
+// so only the thread that loads the textures may call it.
 void BuildMipmapChainBgr(int width, int height, std::span<const uint8_t> rows);

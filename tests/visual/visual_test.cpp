@@ -83,7 +83,8 @@ class Scene : public ::testing::TestWithParam<Reference> {
     std::string stills;
     for (const Reference& reference : list.references) {
       last = std::max(last, reference.seconds);
-      stills += (stills.empty() ? "" : ",") + std::to_string(reference.seconds);
+      if (!stills.empty()) stills += ',';
+      stills += std::to_string(reference.seconds);
     }
     const std::string music = capture_test::MakeTempFolder() + "/kick.ogg";
     ASSERT_TRUE(capture_test::WriteKickTrack(music, last + 5.0));

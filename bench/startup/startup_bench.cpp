@@ -1,0 +1,221 @@
+// startup_bench.cpp -- the first frame on each of the show's cues against the frames
+// after it, in a fresh process, with and without the start-up warm-up; and what the
+// warm-up adds to start-up.
+//
+// Each measurement runs this program anew as a child, which starts the show as
+// StartShow does (the clock, the loaders, the warm-up or not) on an offscreen context,
+// then draws the frames the main loop would draw from each cue on, at 60 frames a
+// second, with the music's decode stream at the same time so that the beat probe
+// fires as in the show. A cue is where a scene begins or something new appears in
+// one: the intro, its invitation text, the cube lattice, each picture, the tunnel.
+// The child prints, per cue, the first frame's CPU time and the median of the frames
+// after it (the CPU time of the whole process, llvmpipe's threads included, which
+// load on the machine barely moves), and the warm-up's time.
+//
+// The parent reports, per cue, first / median as a ratio (the mean over the
+// children), the worst cue, the slowest of the other frames over its cue's median
+// (worst_later: a stall that comes a few frames late), and the warm-up's
+// milliseconds. The children run with Mesa's on-disk shader cache off, as on a
+// machine that has never run the show; set KV_BENCH_SHADER_CACHE=1 to keep it.
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/program.h"
+#include "audio/audio_library.h"
+#include "audio/music.h"
+#include "bench/support/bench_support.h"
+#include "platform/headless/headless.h"
+#include "platform/headless/offscreen.h"
+#include "render/gl.h"
+#include "show/timeline.h"
+#include "show/warm_up.h"
+#include "timing/frame_timer.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* kChildFlag = "--startup-child";
+constexpr int kFramesPerSecond = 60;
+
+struct Cue {
+  const char* name;
+  float music;  // music time of the cue's first frame
+  int frames;   // frames drawn from it on
+};
+
+// In show order, so that each cue meets the driver as the show would.
+constexpr Cue kCues[] = {
+    {"intro", 1.0f / kFramesPerSecond, 24},
+    {"intro_text", 13.74f, 12},
+    {"cube", 27.45f, 24},
+    {"picture", 41.16f, 12},
+    {"picture_2", 51.87f, 12},
+    {"slideshow", 58.59f, 12},
+    {"slide_2", 65.02f, 12},
+    {"slide_3", 71.02f, 12},
+    {"slide_4", 78.02f, 12},
+    {"slide_5", 85.02f, 12},
+    {"slide_6", 91.02f, 12},
+    {"slide_7", 100.02f, 12},
+    {"slide_8", 108.02f, 12},
+    {"slide_9", 116.02f, 12},
+    {"tunnel", 123.45f, 24},
+};
+
+constexpr double kLoadingSeconds = 0.3;  // the animation clock runs ahead of the music
+
+// The child: start-up as StartShow runs it, then the frames of every cue. Prints
+// "warmup <wall ms> <cpu ms> 0" and, for each cue, "<cue> <first> <median> <slowest>":
+// the CPU milliseconds of its first frame, and the median and slowest of the others.
+int StartupChild(bool warmUp, int width, int height) {
+  if (!offscreen::Open(width, height)) return 1;
+  headless::Reset();
+  headless::SetClock(kFramesPerSecond, 0);
+  CreateFrameTimer();
+  LoadScenes();
+  glFinish();
+
+  const double warmUpCpu = bench::ProcessCpuSeconds();
+  const auto warmUpStart = std::chrono::steady_clock::now();
+  if (warmUp) WarmUpScenes();
+  const std::chrono::duration<double> warmUpWall = std::chrono::steady_clock::now() - warmUpStart;
+  std::printf("warmup %.3f %.3f 0\n", warmUpWall.count() * 1e3,
+              (bench::ProcessCpuSeconds() - warmUpCpu) * 1e3);
+
+  // Without the soundtrack the frames draw all the same; the lattice only misses its jolts.
+  musicStream = audio::OpenDecodeStream(KV_MUSIC_FILE);
+  const long long startUpFrames = std::llround(kLoadingSeconds * kFramesPerSecond);
+  for (const Cue& cue : kCues) {
+    const long long firstFrame = std::llround(std::ceil(cue.music * kFramesPerSecond));
+    std::vector<double> cpu;
+    for (long long frame = firstFrame; frame < firstFrame + cue.frames; ++frame) {
+      const double start = bench::ProcessCpuSeconds();
+      headless::SetClock(kFramesPerSecond, startUpFrames + frame);
+      const double music = static_cast<double>(frame) / kFramesPerSecond;
+      if (musicStream != 0) audio::SetStreamSeconds(musicStream, music);
+      animSeconds = static_cast<float>(UpdateAnimationTime());
+      RenderTimeline();
+      if (musicStream == 0) {
+        musicSeconds = static_cast<float>(music);
+        RenderSceneAtMusicTime();
+      }
+      glFinish();
+      cpu.push_back((bench::ProcessCpuSeconds() - start) * 1e3);
+    }
+    const double first = cpu.front();
+    cpu.erase(cpu.begin());
+    std::printf("%s %.3f %.3f %.3f\n", cue.name, first, bench::Percentile(cpu, 0.5),
+                bench::Percentile(cpu, 1.0));
+  }
+  audio::FreeAudio();
+  offscreen::Close();
+  return 0;
+}
+
+// Runs this program as a child and returns its standard output; empty when it failed.
+std::string RunChild(bool warmUp, int width, int height) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+  std::string self = "/proc/self/exe";
+  std::string flag = kChildFlag;
+  std::string mode = warmUp ? "warm" : "cold";
+  std::string w = std::to_string(width);
+  std::string h = std::to_string(height);
+  char* argv[] = {self.data(), flag.data(), mode.data(), w.data(), h.data(), nullptr};
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, self.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeEnds[1]);
+  std::string out;
+  char buffer[256];
+  ssize_t got = 0;
+  while (spawned == 0 && (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0)
+    out.append(buffer, got);
+  close(pipeEnds[0]);
+  if (spawned != 0) return {};
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+  return out;
+}
+
+// Arguments: warm-up (0 without, 1 with), width, height.
+void BM_FirstFrameOverMedian_FreshProcess(benchmark::State& state) {
+  const bool warmUp = state.range(0) != 0;
+  const int width = static_cast<int>(state.range(1));
+  const int height = static_cast<int>(state.range(2));
+  state.SetLabel(warmUp ? "with the warm-up" : "without the warm-up");
+  std::map<std::string, double> ratioSums;
+  double warmUpWall = 0.0, warmUpCpu = 0.0, worstSum = 0.0, worstLaterSum = 0.0;
+  for (auto _ : state) {
+    const auto started = std::chrono::steady_clock::now();
+    const std::string out = RunChild(warmUp, width, height);
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    if (out.empty()) {
+      state.SkipWithError("the start-up child failed");
+      return;
+    }
+    std::istringstream lines(out);
+    std::string name;
+    double a = 0.0, b = 0.0, c = 0.0, worst = 0.0, worstLater = 0.0;
+    while (lines >> name >> a >> b >> c) {
+      if (name == "warmup") {
+        warmUpWall += a;
+        warmUpCpu += b;
+      } else if (b > 0.0) {
+        ratioSums[name] += a / b;
+        worst = std::max(worst, a / b);
+        worstLater = std::max(worstLater, c / b);
+      }
+    }
+    worstSum += worst;
+    worstLaterSum += worstLater;
+  }
+  const double n = static_cast<double>(state.iterations());
+  for (const auto& [name, sum] : ratioSums) state.counters[name] = sum / n;
+  state.counters["worst"] = worstSum / n;
+  state.counters["worst_later"] = worstLaterSum / n;
+  state.counters["warmup_ms"] = warmUpWall / n;
+  state.counters["warmup_cpu_ms"] = warmUpCpu / n;
+}
+BENCHMARK(BM_FirstFrameOverMedian_FreshProcess)
+    ->ArgsProduct({{0, 1}, {800}, {600}})
+    ->Args({0, 1024, 768})
+    ->Args({1, 1024, 768})
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 4 && std::strcmp(argv[1], kChildFlag) == 0) {
+    return StartupChild(std::strcmp(argv[2], "warm") == 0, std::atoi(argv[3]), std::atoi(argv[4]));
+  }
+  if (std::getenv("KV_BENCH_SHADER_CACHE") == nullptr)
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
