@@ -148,7 +148,7 @@ std::unique_ptr<Stream> OpenVorbis(const char* path) {
   // A chained file's links are decoded one after the other into one ring at one rate;
   // a link at another rate would play at the wrong speed, so such a file is refused.
   for (long link = 1; link < ov_streams(&stream->file); ++link) {
-    const vorbis_info* linkInfo = ov_info(&stream->file, link);
+    const vorbis_info* linkInfo = ov_info(&stream->file, static_cast<int>(link));
     if (linkInfo == nullptr || linkInfo->rate != info->rate) {
       SetLastError("unsupported file: its chained streams differ in sample rate");
       return nullptr;

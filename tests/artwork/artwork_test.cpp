@@ -282,8 +282,8 @@ TEST_F(ArtworkTest, TunnelOverlayKeepsItsCentreDark) {
 }
 
 TEST_F(ArtworkTest, PicturesAreNotFlat) {
-  for (uint16_t id : {101, 106, 131, 138, 180, 198, 201, 202, 203, 206, 209, 210, 211, 212, 213}) {
-    const Picture p = Decode24(File(id));
+  for (const int id : {101, 106, 131, 138, 180, 198, 201, 202, 203, 206, 209, 210, 211, 212, 213}) {
+    const Picture p = Decode24(File(static_cast<uint16_t>(id)));
     std::array<uint8_t, 3> lo{255, 255, 255}, hi{0, 0, 0};
     for (const auto& px : p.rgb)
       for (int c = 0; c < 3; ++c) {

@@ -135,7 +135,7 @@ TEST(Playback, PositionNeverGoesBackAndRestsAtTheLength) {
   // The spectrum is of the last 1024 samples heard: the tone while it plays, and
   // after the end still the track's last samples, which the tone fills.
   for (size_t i = 0; i < played.positions.size(); ++i) {
-    const double seconds = played.positions[i] / (4.0 * 44100);
+    const double seconds = static_cast<double>(played.positions[i]) / (4.0 * 44100);
     if (seconds > 0.1 && seconds < 0.9) {
       ASSERT_NEAR(played.lowBin[i], 0.5f, 0.03f) << "at " << seconds << " s";
     }

@@ -57,7 +57,7 @@ class Soundtrack : public testing::Test {
       double s1 = 0.0, s2 = 0.0;
       for (size_t i = 0; i < count; ++i) {
         const double window =
-            0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / count);
+            0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(count));
         const double s0 = mono[first + i] * window + coefficient * s1 - s2;
         s2 = s1;
         s1 = s0;
@@ -157,10 +157,10 @@ TEST_F(Soundtrack, KickFiresTheProbeInTheCubeSceneAndNothingElseDoes) {
   for (int n = 0; n < 32; ++n) {
     const double kick = cube.from + n * beat;
     bool fired = false;
-    for (int64_t k = static_cast<int64_t>(std::ceil(kick / kFrame)); k * kFrame < kick + beat;
+    for (int64_t k = static_cast<int64_t>(std::ceil(kick / kFrame)); static_cast<double>(k) * kFrame < kick + beat;
          ++k) {
-      if (!ProbeFiresAt(k * kFrame)) continue;
-      if (k * kFrame - kick < 0.3) {
+      if (!ProbeFiresAt(static_cast<double>(k) * kFrame)) continue;
+      if (static_cast<double>(k) * kFrame - kick < 0.3) {
         fired = true;
       } else {
         ++strayFrames;
@@ -175,10 +175,10 @@ TEST_F(Soundtrack, KickFiresTheProbeInTheCubeSceneAndNothingElseDoes) {
 TEST_F(Soundtrack, ProbeStaysAlmostQuietWithoutTheBeat) {
   for (const soundtrack::Span& span : soundtrack::kQuietPassages) {
     int frames = 0, fired = 0;
-    for (int64_t k = static_cast<int64_t>(std::ceil(span.from / kFrame)); k * kFrame < span.to;
+    for (int64_t k = static_cast<int64_t>(std::ceil(span.from / kFrame)); static_cast<double>(k) * kFrame < span.to;
          ++k) {
       ++frames;
-      fired += ProbeFiresAt(k * kFrame);
+      fired += ProbeFiresAt(static_cast<double>(k) * kFrame);
     }
     EXPECT_GT(frames, 600) << span.from << " s";
     EXPECT_LT(fired * 10, frames) << span.from << " s: " << fired << " of " << frames;
@@ -253,7 +253,7 @@ TEST(MasterLimiter, NeverExceedsItsCeilingOnHotMaterial) {
   for (int i = 0; i < kRate / 4; ++i) append(i < 3 ? 0.0f : 20.0f, -20.0f);
   const size_t quietFrom = mix.left.size();
   for (int i = 0; i < kRate; ++i) {
-    const float tone = 0.5f * std::sin(soundtrack::kTwoPi * 440.0f * i / kRate);
+    const float tone = 0.5f * std::sin(soundtrack::kTwoPi * 440.0f * static_cast<float>(i) / kRate);
     append(tone, tone);
   }
   const std::vector<float> quiet(mix.left.begin() + static_cast<std::ptrdiff_t>(quietFrom),

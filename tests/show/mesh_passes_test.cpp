@@ -132,8 +132,8 @@ TEST_F(MeshPasses, TwoUnitPassAddsBothTexturesCentredOnGreyWithUnit1Shifted) {
       for (int bx = 0; bx < 4; ++bx) {
         const int x = bx * 16 + 8;
         const int y = by * 16 + 8;
-        const float s = (x + 0.5f) / kSize;
-        const float t = (y + 0.5f) / kSize;
+        const float s = (static_cast<float>(x) + 0.5f) / kSize;
+        const float t = (static_cast<float>(y) + 0.5f) / kSize;
         const int sum = Sample(kTexels0, s, t) + Sample(kTexels1, s - shift, t + shift) - 128;
         const int expected = std::clamp(sum, 0, 255);
         const offscreen::Pixel p = offscreen::ReadPixel(x, y);

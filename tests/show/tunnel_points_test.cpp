@@ -41,7 +41,7 @@ TEST(TunnelPoints, RadiusFallsByATwelfthPerStepAndDepthByTwo) {
       for (int r = 0; r < kTunnelAngleSteps; ++r) {
         const double radius = std::hypot(points[r][j].x - c.x, points[r][j].y - c.y);
         EXPECT_NEAR(radius, 3.0 - j / 12.0, 2e-4);
-        EXPECT_EQ(points[r][j].z, -2.0f * j);
+        EXPECT_EQ(points[r][j].z, -2.0f * static_cast<float>(j));
       }
       // Rows 12 to 15 lie on rows 0 to 3 again.
       for (int r = 12; r < kTunnelAngleSteps; ++r) {

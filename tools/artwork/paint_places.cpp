@@ -85,7 +85,7 @@ void PaintHarbourNight198(Image& image) {
         const float roof = wall - gable * (1.0f - across);
         dark.At(px, py) = std::fmax(dark.At(px, py), Clamp01(float(py) + 1.0f - roof));
         const int wx = (px - int(x)) / 14, wy = (py - int(wall)) / 16;
-        const bool window = py > wall + 8.0f && (px - int(x)) % 14 > 6 && (py - int(wall)) % 16 > 8 && across < 0.85f;
+        const bool window = static_cast<float>(py) > wall + 8.0f && (px - int(x)) % 14 > 6 && (py - int(wall)) % 16 > 8 && across < 0.85f;
         if (window && HashUnit(wx + b * 40, wy, 1983u) < (hall ? 0.7f : 0.25f)) lit.At(px, py) = 1.0f;
       }
     if (b % 3 == 1) {
