@@ -6,14 +6,15 @@
 #include "audio/music.h"
 #include "resources/dialog_template.h"
 #include "show/scenes.h"
+#include "show/timeline.h"
 #include "timing/frame_timer.h"
 
-#ifdef KV2005_CHECK_FRAMES
 #include <cstdio>
+
+#ifdef KV2005_CHECK_FRAMES
 #include <cstdlib>
 
 #include "render/gl.h"
-#include "show/timeline.h"
 #endif
 
 DisplaySettingsFields DisplaySettings;
@@ -41,7 +42,10 @@ static void CheckFrame() {
 #endif
 
 int WinMain(ModuleInstance*, ModuleInstance*, const char*, int) {
-  platform::DialogBox(kSetupDialog, SetupDialogProc);
+  if (platform::DialogBox(kSetupDialog, SetupDialogProc) == platform::kDialogFailed) {
+    std::fprintf(stderr, "kv2005: cannot open the display for the launch dialog\n");
+    return 1;
+  }
 
   if (DisplaySettings.colorBits == 16) {
     platform::MessageBox("16 bpp selected... which means... oh well...", "16 bpp sucks hard",

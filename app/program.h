@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "app/platform.h"
+#include "platform/platform.h"
 
 // The screen mode chosen in the launch dialog.
 struct DisplaySettingsFields {

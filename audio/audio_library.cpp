@@ -1,15 +1,11 @@
-// audio_library.cpp -- the audio library's streams: opening Ogg Vorbis files safely,
-// decoding them to mono into each stream's ring, the decode-only calls, and the
-// spectrum. The output device lives in output_sdl.cpp. Stands on libvorbisfile and
-// KissFFT.
-#include <fcntl.h>
+// audio_library.cpp -- the audio library's streams: opening Ogg Vorbis files, decoding
+// them to mono into each stream's ring, the decode-only calls, and the spectrum. The
+// mix lives in mixer.cpp, the output device and the file opening in one small file
+// per OS. Stands on libvorbisfile and KissFFT.
 #include <kiss_fftr.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -25,54 +21,11 @@ std::array<std::unique_ptr<Stream>, kMaxStreams> streams;
 std::array<uint32_t, kMaxStreams> generations{};
 const char* lastError = "";
 
-// ---- Files ----------------------------------------------------------------
-
-size_t ReadFile(void* buffer, size_t size, size_t count, void* file) {
-  return std::fread(buffer, size, count, static_cast<FILE*>(file));
-}
-int SeekFile(void* file, ogg_int64_t offset, int whence) {
-  return fseeko(static_cast<FILE*>(file), static_cast<off_t>(offset), whence);
-}
-int CloseFile(void* file) { return std::fclose(static_cast<FILE*>(file)); }
-long TellFile(void* file) { return static_cast<long>(ftello(static_cast<FILE*>(file))); }
-
-constexpr ov_callbacks kFileCallbacks{ReadFile, SeekFile, CloseFile, TellFile};
-
 // A track of no plausible rate would make the resampling step meaningless.
 constexpr long kMaxRate = 384000;
 
-// Opens a regular file for reading. Opening without blocking first keeps a FIFO
-// (or any other special file) from hanging the call before it can be refused.
-FILE* OpenRegularFile(const char* path) {
-  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    SetLastError(errno == ENOENT ? "no such file" : "cannot read the file");
-    return nullptr;
-  }
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    SetLastError("not a regular file");
-    ::close(fd);
-    return nullptr;
-  }
-  if (info.st_size == 0) {
-    SetLastError("empty file");
-    ::close(fd);
-    return nullptr;
-  }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    SetLastError("cannot read the file");
-    ::close(fd);
-    return nullptr;
-  }
-  FILE* file = ::fdopen(fd, "rb");
-  if (file == nullptr) {
-    SetLastError("cannot read the file");
-    ::close(fd);
-  }
-  return file;
-}
+constexpr ov_callbacks kFileCallbacks{ReadMusicFile, SeekMusicFile, CloseMusicFile,
+                                      TellMusicFile};
 
 // ---- Spectrum ---------------------------------------------------------------
 
@@ -175,23 +128,23 @@ Stream::~Stream() {
 }
 
 std::unique_ptr<Stream> OpenVorbis(const char* path) {
-  FILE* file = OpenRegularFile(path);
+  void* file = OpenMusicFile(path);
   if (file == nullptr) return nullptr;
 
   // Every Ogg file begins with a page; checking for it first turns away other files
   // at once instead of letting the decoder scan all of them for a page.
   std::array<char, 4> magic{};
-  if (std::fread(magic.data(), 1, magic.size(), file) != magic.size() ||
-      std::memcmp(magic.data(), "OggS", 4) != 0 || std::fseek(file, 0, SEEK_SET) != 0) {
+  if (ReadMusicFile(magic.data(), 1, magic.size(), file) != magic.size() ||
+      std::memcmp(magic.data(), "OggS", 4) != 0 || SeekMusicFile(file, 0, SEEK_SET) != 0) {
     SetLastError("not an Ogg Vorbis file");
-    std::fclose(file);
+    CloseMusicFile(file);
     return nullptr;
   }
 
   auto stream = std::make_unique<Stream>();
   if (ov_open_callbacks(file, &stream->file, nullptr, 0, kFileCallbacks) != 0) {
     SetLastError("not an Ogg Vorbis file, or cut inside its headers");
-    std::fclose(file);  // the decoder leaves the file to us when it fails
+    CloseMusicFile(file);  // the decoder leaves the file to us when it fails
     return nullptr;
   }
   stream->fileOpen = true;

@@ -1,12 +1,12 @@
 // music.cpp -- the show's music on our audio library: open and start at the end of
 // start-up, the playback position once per frame, the beat probe, stop at shutdown.
-// Reaches the OS only through app/platform.h.
+// Reaches the OS only through platform/platform.h.
 #include "audio/music.h"
 
 #include <array>
 #include <cstdio>
 
-#include "app/platform.h"
+#include "platform/platform.h"
 #include "audio/audio_library.h"
 
 uint32_t musicStream = 0;

@@ -1,6 +1,8 @@
 // stream.h -- inside the audio library: one Ogg Vorbis stream decoded to mono into a
-// fixed ring of samples, shared by the output (output_sdl.cpp) and the decoding and
-// spectrum code (audio_library.cpp). Not part of the library's interface.
+// fixed ring of samples, shared by the decoding and spectrum code (audio_library.cpp),
+// the mix (mixer.cpp), and the two small files each OS gives the library: its output
+// device (output_sdl.cpp) and its file opening (file_posix.cpp). Not part of the
+// library's interface.
 //
 // The ring holds samples by absolute index (index & kRingMask). A playing stream has
 // three parties: its decoder thread writes ahead of the device, the device callback
@@ -92,12 +94,42 @@ uint32_t Register(std::unique_ptr<Stream> stream);
 void FreeAllStreams();
 void SetLastError(const char* text);
 
-// Output side (output_sdl.cpp).
-bool OutputOpen();
-int OutputRate();
-// Takes the stream out of the device's mix before it is changed or freed.
+// ---- Files (one file per OS: file_posix.cpp) ----------------------------------
+
+// Opens a regular, non-empty file for reading without letting a special file block;
+// null with LastError set otherwise. The handle goes with the calls below, which
+// have the decoder's callback signatures.
+void* OpenMusicFile(const char* path);
+size_t ReadMusicFile(void* buffer, size_t size, size_t count, void* file);
+int SeekMusicFile(void* file, ogg_int64_t offset, int whence);
+int CloseMusicFile(void* file);
+long TellMusicFile(void* file);
+
+// ---- Mix (mixer.cpp) -----------------------------------------------------------
+
+// Adds every playing stream to one device chunk of interleaved stereo frames, which
+// the caller has cleared; `now` is the output clock at this chunk. Runs on the
+// device's thread under the output lock.
+void MixStreams(float* out, int frames, uint64_t now);
+// Takes the stream out of the mix before it is changed or freed.
 void DetachFromOutput(Stream& stream);
+// Forgets every stream in the mix (the device is closed).
+void ClearMix();
 // What is heard now, in samples (monotonic during one play).
 int64_t HeardPosition(Stream& stream);
+
+// ---- Output device (one file per OS: output_sdl.cpp) ------------------------
+
+inline constexpr int kOutputChannels = 2;  // a mono track is heard on both sides
+
+bool OutputOpen();
+int OutputRate();
+// The device's lock: the mix changes only while it is held, and the device's
+// callback runs under it.
+void LockOutput();
+void UnlockOutput();
+// The output clock: now while the device runs, the moment it was paused while not.
+uint64_t OutputClockNow();
+uint64_t OutputClockFrequency();
 
 }  // namespace audio::detail

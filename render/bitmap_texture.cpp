@@ -1,6 +1,6 @@
 // bitmap_texture.cpp -- bitmap resources into mipmapped GL textures.
 //
-// The bitmaps are BMP files embedded in the executable (resources/bitmaps.h). Their
+// The bitmaps are BMP files among the executable's resources (the platform finds them). Their
 // headers are read here the way the platform's bitmap loader reads them, and only
 // the layout the upload understands is let through: anything else would make the
 // upload read rows that are not there.
@@ -10,7 +10,7 @@
 #include <array>
 
 #include "render/mipmap_chain.h"
-#include "resources/bitmaps.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -109,5 +109,5 @@ GLuint LoadBitmapTextureFromFile(std::span<const uint8_t> file) {
 }
 
 GLuint LoadBitmapTexture(uint16_t resourceId) {
-  return LoadBitmapTextureFromFile(FindBitmapResource(resourceId));
+  return LoadBitmapTextureFromFile(platform::FindBitmapResource(resourceId));
 }

@@ -1,11 +1,11 @@
 // multitexture.cpp -- the two ARB_multitexture entry points, resolved once at start-up.
 //
-// Stands on the platform's extension lookup (app/platform.h), which answers null
+// Stands on the platform's extension lookup (platform/platform.h), which answers null
 // for a function whose extension the current context does not offer; that is what
 // lets a driver without multitexturing reach the failure path below.
 #include "render/multitexture.h"
 
-#include "app/platform.h"
+#include "platform/platform.h"
 
 MultitextureEntryPoints multitexture;
 

@@ -23,8 +23,8 @@ GLuint cubeTintTexture = 0;     // 122
 GLuint cubeOverlayTexture = 0;  // 182
 
 // A bin level above this on the bass probe throws the lattice into distortion.
-constexpr float beatFrequency = 3.0f;
-constexpr float beatThreshold = 0.225f;
+constexpr float kBeatFrequency = 3.0f;
+constexpr float kBeatThreshold = 0.225f;
 
 }  // namespace
 
@@ -79,7 +79,7 @@ void RenderCubeScene() {
 
   // On a loud bass frame a second perspective goes onto the modelview matrix, so the
   // lattice is put through it before the rotations; for that frame only.
-  if (SpectrumLevel(musicStream, beatFrequency, beatThreshold) > 0.0f)
+  if (SpectrumLevel(musicStream, kBeatFrequency, kBeatThreshold) > 0.0f)
     gluPerspective(80.0, 1.33333, 1.0, 5000.0);
 
   DrawCubeLattice(4.0f, 20.0f, 0.0f, 0.0f, 0.0f, 4.1f);

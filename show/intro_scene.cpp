@@ -29,9 +29,9 @@ GLuint titleTexture = 0;       // 121
 GLuint textTexture = 0;        // 183
 
 // From this music time on the aim point drifts and the invitation text rises.
-constexpr float gateSeconds = 13.73f;
-constexpr float lookAtXLimit = 340.0f;
-constexpr float textSlideLimit = -1.25f;
+constexpr float kGateSeconds = 13.73f;
+constexpr float kLookAtXLimit = 340.0f;
+constexpr float kTextSlideLimit = -1.25f;
 
 // One title quad of half-size h in the plane z = 0, wound counter-clockwise.
 void DrawTitleQuad(float h) {
@@ -81,7 +81,7 @@ void RenderIntroScene() {
   glCullFace(GL_BACK);
 
   // The limit is tested before the step, so the value may pass it by one frame's step.
-  if (m > gateSeconds && lookAtX < lookAtXLimit)
+  if (m > kGateSeconds && lookAtX < kLookAtXLimit)
     lookAtX = static_cast<float>(static_cast<double>(lookAtX) + 15.0 * d);
   gluLookAt(0.0, 0.0, -1300.0, lookAtX, -50.0, 0.0, 0.0, 1.0, 0.0);
   glRotatef(62.43f * t, 0.0f, 0.0f, 1.0f);
@@ -136,8 +136,8 @@ void RenderIntroScene() {
   glDisable(GL_BLEND);
   glPopAttrib();
 
-  if (m > gateSeconds) {
-    if (textSlide > textSlideLimit)
+  if (m > kGateSeconds) {
+    if (textSlide > kTextSlideLimit)
       textSlide = static_cast<float>(static_cast<double>(textSlide) - 0.125 * d);
     DrawOverlay(textTexture, 1.0f, 1.0f, -0.25f, -textSlide, 0.0f);
   }

@@ -14,9 +14,9 @@ std::array<GLuint, slideshowSchedule.size()> slideshowTextures{};
 
 namespace {
 
-// Loads each bitmap once, in load order, into the window that shows it.
+// Loads each bitmap once, in load order, into the span that shows it.
 void LoadScheduleTextures(std::span<const uint16_t> loadOrder,
-                          std::span<const PictureWindow> schedule, std::span<GLuint> textures) {
+                          std::span<const PictureSpan> schedule, std::span<GLuint> textures) {
   for (const uint16_t resourceId : loadOrder) {
     const GLuint texture = LoadBitmapTexture(resourceId);
     for (size_t i = 0; i < schedule.size(); ++i) {
@@ -25,7 +25,7 @@ void LoadScheduleTextures(std::span<const uint16_t> loadOrder,
   }
 }
 
-void RenderSchedule(std::span<const PictureWindow> schedule, std::span<const GLuint> textures) {
+void RenderSchedule(std::span<const PictureSpan> schedule, std::span<const GLuint> textures) {
   glClearColor(0.0f, 0.0f, 10.0f / 255.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   // The quad at depth 0 (window depth 0.5) passes everywhere against the depth
@@ -36,7 +36,7 @@ void RenderSchedule(std::span<const PictureWindow> schedule, std::span<const GLu
 
   const float t = musicSeconds;
   for (size_t i = 0; i < schedule.size(); ++i) {
-    if (WindowHolds(schedule[i], t)) DrawOverlay(textures[i], 1.0f, 1.0f, 0.0f, 0.0f, 0.0f);
+    if (SpanHolds(schedule[i], t)) DrawOverlay(textures[i], 1.0f, 1.0f, 0.0f, 0.0f, 0.0f);
   }
 }
 

@@ -1,4 +1,4 @@
-// scenes.h -- the five scenes' loaders and renderers, and the timeline that picks one.
+// scenes.h -- the five scenes' loaders and renderers.
 #pragma once
 
 void LoadIntroScene();
@@ -15,9 +15,3 @@ void RenderSlideshowScene();
 
 void LoadTunnelScene();
 void RenderTunnelScene();
-
-// Refreshes musicSeconds, then draws the scene of the moment.
-void RenderTimeline();
-// Draws the scene whose slot holds the current musicSeconds, inside a save and
-// restore of all GL attributes; nothing when no slot holds it.
-void RenderSceneAtMusicTime();

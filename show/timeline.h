@@ -1,4 +1,5 @@
-// timeline.h -- the show's five time slots on the music's time axis.
+// timeline.h -- the show's five time slots on the music's time axis, and the timeline
+// that draws the scene of the moment.
 #pragma once
 
 #include <array>
@@ -32,3 +33,12 @@ constexpr bool SlotHolds(const TimelineSlot& slot, float t) {
   const bool beforeEnd = slot.end == kSlotHasNoEnd || t < slot.end;
   return afterStart && beforeEnd;
 }
+
+// Refreshes musicSeconds, then draws the scene of the moment.
+void RenderTimeline();
+// Draws the scene whose slot holds the current musicSeconds, inside a save and
+// restore of all GL attributes; nothing when no slot holds it.
+void RenderSceneAtMusicTime();
+// Runs one scene renderer the way the timeline runs every scene: with all GL
+// attribute groups saved before it and restored after it.
+void RenderSceneIsolated(void (*render)());

@@ -21,10 +21,10 @@ GLuint tunnelOverlayTexture = 0;  // 197
 TunnelPoints tunnelPoints;
 
 // The sway frequencies, per unit of T = 45 x seconds.
-constexpr float swayX1 = 0.037037037f;  // 1/27
-constexpr float swayY1 = 0.04f;         // 1/25
-constexpr float swayX2 = 0.07692308f;   // 1/13
-constexpr float swayY2 = 0.05882353f;   // 1/17
+constexpr float kSwayX1 = 0.037037037f;  // 1/27
+constexpr float kSwayY1 = 0.04f;         // 1/25
+constexpr float kSwayX2 = 0.07692308f;   // 1/13
+constexpr float kSwayY2 = 0.05882353f;   // 1/17
 
 }  // namespace
 
@@ -38,20 +38,20 @@ void LoadTunnelScene() {
 void FillTunnelPoints(float seconds, TunnelPoints& points) {
   const float T = 45.0f * seconds;
   // Subtracting the mouth's own sway keeps the mouth around the eye.
-  const float a = std::sin(swayX1 * T);
-  const float b = std::cos(swayY1 * T);
-  const float c = std::cos(swayX2 * T);
-  const float d = std::sin(swayY2 * T);
-  for (int r = 0; r < tunnelAngleSteps; ++r) {
+  const float a = std::sin(kSwayX1 * T);
+  const float b = std::cos(kSwayY1 * T);
+  const float c = std::cos(kSwayX2 * T);
+  const float d = std::sin(kSwayY2 * T);
+  for (int r = 0; r < kTunnelAngleSteps; ++r) {
     const float theta = 0.5235988f * static_cast<float>(r);
     const float cosTheta = std::cos(theta);
     const float sinTheta = std::sin(theta);
-    for (int j = 0; j < tunnelDepthSteps; ++j) {
+    for (int j = 0; j < kTunnelDepthSteps; ++j) {
       const float m = T + 2.0f * static_cast<float>(j);
       const float radius = 3.0f - 0.083333336f * static_cast<float>(j);
       TunnelPoint& p = points[r][j];
-      p.x = 2.0f * std::sin(swayX1 * m) + std::cos(swayX2 * m) + radius * cosTheta - 2.0f * a - c;
-      p.y = 2.5f * std::cos(swayY1 * m) + std::sin(swayY2 * m) + radius * sinTheta - 2.0f * b - d;
+      p.x = 2.0f * std::sin(kSwayX1 * m) + std::cos(kSwayX2 * m) + radius * cosTheta - 2.0f * a - c;
+      p.y = 2.5f * std::cos(kSwayY1 * m) + std::sin(kSwayY2 * m) + radius * sinTheta - 2.0f * b - d;
       p.z = -2.0f * static_cast<float>(j);
     }
   }
@@ -69,11 +69,11 @@ void DrawTunnel(float seconds) {
   FillTunnelPoints(seconds, tunnelPoints);
   // Each quad is counter-clockwise seen from the axis, so back-face culling keeps the
   // inner wall.
-  for (int h = 0; h + 1 < tunnelDepthSteps; ++h) {
+  for (int h = 0; h + 1 < kTunnelDepthSteps; ++h) {
     const float tNear = TunnelTexCoordT(seconds, h);
     const float tFar = TunnelTexCoordT(seconds, h + 1);
     glBegin(GL_QUADS);
-    for (int i = 0; i + 1 < tunnelAngleSteps; ++i) {
+    for (int i = 0; i + 1 < kTunnelAngleSteps; ++i) {
       const float sLeft = TunnelTexCoordS(i);
       const float sRight = TunnelTexCoordS(i + 1);
       const TunnelPoint& p1 = tunnelPoints[i][h];

@@ -6,15 +6,15 @@
 
 #include "render/gl.h"
 
-inline constexpr int tunnelAngleSteps = 16;  // 15 quads around: the circle and 3 repeated
-inline constexpr int tunnelDepthSteps = 32;  // 31 strips along
+inline constexpr int kTunnelAngleSteps = 16;  // 15 quads around: the circle and 3 repeated
+inline constexpr int kTunnelDepthSteps = 32;  // 31 strips along
 
 struct TunnelPoint {
   float x, y, z;
 };
 // Indexed [angular step r][depth step j].
 using TunnelPoints =
-    std::array<std::array<TunnelPoint, tunnelDepthSteps>, tunnelAngleSteps>;
+    std::array<std::array<TunnelPoint, kTunnelDepthSteps>, kTunnelAngleSteps>;
 
 // Writes every point of the tube for this time (seconds of animSeconds).
 void FillTunnelPoints(float seconds, TunnelPoints& points);

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/platform.h"
+#include "platform/platform.h"
 
 float animSeconds = 0.0f;
 FrameTimer* frameTimer = nullptr;

@@ -5,26 +5,19 @@
 // Targets: open under 10 ms, SpectrumLevel under 20 microseconds, playback under 1%
 // of one core.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <thread>
 #include <vector>
 
+#include "bench/support/bench_support.h"
 #include "audio/audio_library.h"
 #include "audio/music.h"
 
 namespace {
 
 const char* const kTrack = KV_SOUNDTRACK_FILE;
-
-double ProcessCpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-}
 
 bool StartDummyOutput() {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -131,12 +124,12 @@ void BM_PlaybackCpuShare(benchmark::State& state) {
   audio::PlayStream(stream);
   double share = 0.0;
   for (auto _ : state) {
-    const double cpuBefore = ProcessCpuSeconds();
+    const double cpuBefore = bench::ProcessCpuSeconds();
     const auto wallBefore = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(4));
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
-    share = (ProcessCpuSeconds() - cpuBefore) / wall;
+    share = (bench::ProcessCpuSeconds() - cpuBefore) / wall;
   }
   state.counters["cpu_percent"] = share * 100.0;
   audio::StopOutput();

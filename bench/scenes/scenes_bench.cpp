@@ -18,12 +18,15 @@
 #include <ctime>
 #include <vector>
 
-#include "app/headless/offscreen.h"
+#include "bench/support/bench_support.h"
+#include "platform/headless/offscreen.h"
 #include "render/gl.h"
 #include "render/multitexture.h"
 #include "show/cube_scene.h"
 #include "show/scenes.h"
+#include "show/timeline.h"
 #include "show/tunnel_scene.h"
+#include "tests/support/scene_support.h"
 
 namespace {
 
@@ -59,18 +62,6 @@ void OpenShow(int width, int height) {
   openHeight = height;
 }
 
-double ProcessCpuSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-double Percentile(std::vector<double> values, double fraction) {
-  std::sort(values.begin(), values.end());
-  const size_t index = static_cast<size_t>(fraction * static_cast<double>(values.size() - 1));
-  return values[index];
-}
-
 void BM_SceneFrame(benchmark::State& state, SceneSlot scene, Measure measure) {
   using Clock = std::chrono::steady_clock;
   const int width = static_cast<int>(state.range(0));
@@ -81,7 +72,7 @@ void BM_SceneFrame(benchmark::State& state, SceneSlot scene, Measure measure) {
   const float step = (scene.lastSecond - scene.firstSecond) / kFrames;
   auto drawFrame = [&](int frame) {
     const float music = scene.firstSecond + step * static_cast<float>(frame % kFrames);
-    offscreen::SetClocks(music, static_cast<float>(music + kLoadingSeconds), 1.0 / 60.0);
+    scene_test::SetClocks(music, static_cast<float>(music + kLoadingSeconds), 1.0 / 60.0);
     glPushAttrib(0xFFFFF);
     RenderSceneAtMusicTime();
     glPopAttrib();
@@ -95,7 +86,7 @@ void BM_SceneFrame(benchmark::State& state, SceneSlot scene, Measure measure) {
   cpuMilliseconds.reserve(kFrames);
   int frame = 0;
   for (auto _ : state) {
-    const double cpuStart = ProcessCpuSeconds();
+    const double cpuStart = bench::ProcessCpuSeconds();
     const Clock::time_point start = Clock::now();
     drawFrame(frame++);
     if (measure != Measure::Issue) glFinish();
@@ -103,12 +94,12 @@ void BM_SceneFrame(benchmark::State& state, SceneSlot scene, Measure measure) {
     if (measure == Measure::Issue) glFinish();  // kept out of the issue time
     state.SetIterationTime(seconds);
     milliseconds.push_back(seconds * 1000.0);
-    cpuMilliseconds.push_back((ProcessCpuSeconds() - cpuStart) * 1000.0);
+    cpuMilliseconds.push_back((bench::ProcessCpuSeconds() - cpuStart) * 1000.0);
   }
   glViewport(0, 0, width, height);
-  state.counters["median_ms"] = Percentile(milliseconds, 0.5);
-  state.counters["p95_ms"] = Percentile(milliseconds, 0.95);
-  state.counters["cpu_ms"] = Percentile(cpuMilliseconds, 0.5);
+  state.counters["median_ms"] = bench::Percentile(milliseconds, 0.5);
+  state.counters["p95_ms"] = bench::Percentile(milliseconds, 0.95);
+  state.counters["cpu_ms"] = bench::Percentile(cpuMilliseconds, 0.5);
 }
 
 void RegisterSceneBenchmarks() {

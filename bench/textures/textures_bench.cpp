@@ -23,12 +23,13 @@
 #include <cstring>
 #include <string>
 
-#include "app/headless/headless.h"
-#include "app/headless/offscreen.h"
+#include "bench/support/bench_support.h"
+#include "platform/headless/headless.h"
+#include "platform/headless/offscreen.h"
 #include "render/bitmap_texture.h"
 #include "render/gl.h"
 #include "render/mipmap_chain.h"
-#include "resources/bitmaps.h"
+#include "platform/platform.h"
 #include "show/scenes.h"
 
 extern char** environ;
@@ -62,7 +63,7 @@ void UploadAll(Path path) {
     return;
   }
   for (const uint16_t id : kStartShowOrder) {
-    const auto bitmap = ParseBitmapFile(FindBitmapResource(id));
+    const auto bitmap = ParseBitmapFile(platform::FindBitmapResource(id));
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -79,12 +80,6 @@ void UploadAll(Path path) {
   glFinish();
 }
 
-double ProcessCpuSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 // The child: one context, the uploads once, the time on standard output.
 int UploadChild(const char* pathName) {
   if (!offscreen::Open(800, 600)) return 1;
@@ -93,9 +88,9 @@ int UploadChild(const char* pathName) {
     if (std::strcmp(pathName, kPathNames[static_cast<int>(p)]) == 0) path = p;
   }
   const auto start = std::chrono::steady_clock::now();
-  const double cpuStart = ProcessCpuSeconds();
+  const double cpuStart = bench::ProcessCpuSeconds();
   UploadAll(path);
-  const double cpu = ProcessCpuSeconds() - cpuStart;
+  const double cpu = bench::ProcessCpuSeconds() - cpuStart;
   const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
   std::printf("%.9f %.9f\n", wall.count(), cpu);
   return 0;
@@ -219,7 +214,7 @@ void BM_BuildMipmaps(benchmark::State& state) {
   const auto id = static_cast<uint16_t>(state.range(0));
   const Path path = state.range(1) == 0 ? Path::Glu : Path::Chain;
   state.SetLabel(path == Path::Glu ? "gluBuild2DMipmaps" : "mipmap chain");
-  const auto bitmap = ParseBitmapFile(FindBitmapResource(id));
+  const auto bitmap = ParseBitmapFile(platform::FindBitmapResource(id));
   offscreen::Open(64, 64);
   GLuint texture = 0;
   glGenTextures(1, &texture);

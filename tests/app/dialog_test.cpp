@@ -1,7 +1,7 @@
 // The launch dialog's procedure: its start-up states and how OK reads the controls.
 #include <gtest/gtest.h>
 
-#include "app/headless/headless.h"
+#include "platform/headless/headless.h"
 #include "app/program.h"
 #include "resources/dialog_template.h"
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "app/display.h"
-#include "app/headless/headless.h"
+#include "platform/headless/headless.h"
 #include "app/program.h"
 
 namespace {

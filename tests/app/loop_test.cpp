@@ -7,8 +7,8 @@
 #include <filesystem>
 
 #include "app/display.h"
-#include "app/headless/gl_seam.h"
-#include "app/headless/headless.h"
+#include "platform/headless/gl_seam.h"
+#include "platform/headless/headless.h"
 #include "app/program.h"
 #include "resources/dialog_template.h"
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/headless/headless.h"
+#include "platform/headless/headless.h"
 #include "timing/frame_timer.h"
 
 namespace {

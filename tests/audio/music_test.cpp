@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/headless/headless.h"
-#include "app/platform.h"
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
 #include "audio/audio_library.h"
 #include "tests/audio/ogg_fixture.h"
 

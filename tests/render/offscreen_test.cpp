@@ -4,9 +4,9 @@
 
 #include <array>
 
-#include "app/headless/gl_seam.h"
-#include "app/headless/offscreen.h"
-#include "app/platform.h"
+#include "platform/headless/gl_seam.h"
+#include "platform/headless/offscreen.h"
+#include "platform/platform.h"
 #include "audio/music.h"
 #include "render/gl.h"
 #include "timing/frame_timer.h"
@@ -57,13 +57,6 @@ TEST_F(Offscreen, ReadsRowsBottomUpAndTightlyWhateverThePackSettings) {
   GLint alignment = 0;
   glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
   EXPECT_EQ(alignment, 8);  // the caller's setting is left alone
-}
-
-TEST_F(Offscreen, SetClocksSetsWhatTheScenesRead) {
-  offscreen::SetClocks(41.5f, 12.25f, 0.02);
-  EXPECT_EQ(musicSeconds, 41.5f);
-  EXPECT_EQ(animSeconds, 12.25f);
-  EXPECT_EQ(FrameDelta(), 0.02);
 }
 
 TEST_F(Offscreen, ExtensionLookupFollowsTheContextsExtensionString) {

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/headless/offscreen.h"
+#include "platform/headless/offscreen.h"
 #include "render/bitmap_texture.h"
 #include "render/gl.h"
 #include "render/overlay.h"
-#include "tests/render/test_bitmaps.h"
+#include "tests/support/bmp_builder.h"
 
 namespace {
 

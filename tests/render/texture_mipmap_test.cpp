@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/headless/offscreen.h"
+#include "platform/headless/offscreen.h"
 #include "render/bitmap_texture.h"
 #include "render/gl.h"
 #include "render/mipmap_chain.h"
-#include "tests/render/test_bitmaps.h"
+#include "tests/support/bmp_builder.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "render/bitmap_texture.h"
-#include "tests/render/test_bitmaps.h"
+#include "tests/support/bmp_builder.h"
 
 namespace {
 

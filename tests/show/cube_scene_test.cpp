@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "app/headless/headless.h"
-#include "app/headless/offscreen.h"
+#include "platform/headless/headless.h"
+#include "platform/headless/offscreen.h"
 #include "audio/audio_library.h"
 #include "audio/music.h"
 #include "render/multitexture.h"
-#include "scene_test_support.h"
+#include "tests/support/scene_support.h"
 #include "show/cube_scene.h"
 #include "show/scenes.h"
 #include "tests/audio/ogg_fixture.h"
@@ -120,7 +120,7 @@ TEST_F(CubeScene, OverlayIsAddedOverTheWholeFrame) {
 }
 
 TEST_F(CubeScene, LatticeWritesNoDepthAndLeavesBothUnitsOff) {
-  offscreen::SetClocks(kMusic, 2.0f, 0.02);
+  scene_test::SetClocks(kMusic, 2.0f, 0.02);
   RenderCubeScene();  // without the timeline's save and restore
 
   // Whatever the cubes cover, the depth buffer still holds its cleared value, so

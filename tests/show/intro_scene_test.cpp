@@ -6,10 +6,10 @@
 #include <cmath>
 #include <set>
 
-#include "app/headless/headless.h"
-#include "app/headless/offscreen.h"
+#include "platform/headless/headless.h"
+#include "platform/headless/offscreen.h"
 #include "render/multitexture.h"
-#include "scene_test_support.h"
+#include "tests/support/scene_support.h"
 #include "show/intro_scene.h"
 #include "show/scenes.h"
 
@@ -209,7 +209,7 @@ TEST_F(IntroScene, LongFrameMovesByALargeStepAndEachFrameShowsItsOwnValue) {
 
 TEST_F(IntroScene, SceneUndoesItsTextureEnvironmentAndLineState) {
   // Drawn without the timeline's save and restore: what the scene restores itself.
-  offscreen::SetClocks(5.0f, 5.0f, 0.02);
+  scene_test::SetClocks(5.0f, 5.0f, 0.02);
   RenderIntroScene();
   GLint value = 0;
   glGetIntegerv(GL_ACTIVE_TEXTURE_ARB, &value);

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/headless/headless.h"
-#include "app/headless/offscreen.h"
+#include "platform/headless/headless.h"
+#include "platform/headless/offscreen.h"
 #include "render/multitexture.h"
 #include "show/textured_mesh.h"
 

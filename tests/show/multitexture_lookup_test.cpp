@@ -3,10 +3,10 @@
 // by the quit request on one that does not, with start-up going on either way.
 #include <gtest/gtest.h>
 
-#include "app/headless/gl_seam.h"
-#include "app/headless/headless.h"
-#include "app/headless/offscreen.h"
-#include "app/platform.h"
+#include "platform/headless/gl_seam.h"
+#include "platform/headless/headless.h"
+#include "platform/headless/offscreen.h"
+#include "platform/platform.h"
 #include "render/multitexture.h"
 #include "show/intro_scene.h"
 #include "show/scenes.h"

@@ -10,10 +10,10 @@
 #include <span>
 #include <vector>
 
-#include "app/headless/headless.h"
-#include "app/headless/offscreen.h"
+#include "platform/headless/headless.h"
+#include "platform/headless/offscreen.h"
 #include "render/gl.h"
-#include "scene_test_support.h"
+#include "tests/support/scene_support.h"
 #include "show/intro_scene.h"
 #include "show/picture_scenes.h"
 #include "show/scenes.h"
@@ -127,10 +127,10 @@ TEST_F(PictureScenes, SchedulesShowTheBitmapsOfTheirWindows) {
   const Case picture[] = {{41.16f, 198}, {51.87f, 138}};
   const Case slideshow[] = {{58.59f, 201}, {65.02f, 203}, {71.02f, 206}, {78.02f, 209}, {85.02f, 210},
                             {91.02f, 211}, {100.02f, 106}, {108.02f, 212}, {116.02f, 213}};
-  auto shown = [](std::span<const PictureWindow> schedule, float t) {
+  auto shown = [](std::span<const PictureSpan> schedule, float t) {
     std::vector<uint16_t> bitmaps;
-    for (const PictureWindow& w : schedule)
-      if (WindowHolds(w, t)) bitmaps.push_back(w.resourceId);
+    for (const PictureSpan& w : schedule)
+      if (SpanHolds(w, t)) bitmaps.push_back(w.resourceId);
     return bitmaps;
   };
   for (const Case& c : picture) EXPECT_EQ(shown(pictureSchedule, c.t), std::vector<uint16_t>{c.bitmap});
@@ -161,7 +161,7 @@ TEST_F(PictureScenes, PictureCoversTheFrameWhateverCullingAndDepthStateItFinds) 
 TEST_F(PictureScenes, LoadersMakeOneTextureForEveryPictureInLoadOrder) {
   // Fresh names in a fresh context come in increasing order, so the names tell the
   // order the bitmaps were loaded in.
-  auto nameOf = [](std::span<const PictureWindow> schedule, std::span<const GLuint> names,
+  auto nameOf = [](std::span<const PictureSpan> schedule, std::span<const GLuint> names,
                    uint16_t bitmap) {
     for (size_t i = 0; i < schedule.size(); ++i)
       if (schedule[i].resourceId == bitmap) return names[i];

@@ -8,13 +8,14 @@
 #include <limits>
 #include <vector>
 
-#include "app/headless/headless.h"
-#include "app/headless/offscreen.h"
+#include "platform/headless/headless.h"
+#include "platform/headless/offscreen.h"
 #include "audio/music.h"
 #include "render/gl.h"
-#include "scene_test_support.h"
+#include "tests/support/scene_support.h"
 #include "show/picture_scenes.h"
 #include "show/scenes.h"
+#include "show/timeline.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ class TimelineFrames : public ::testing::Test {
   static void SetUpTestSuite() {
     headless::Reset();
     ASSERT_TRUE(offscreen::Open(160, 120));
-    offscreen::SetClocks(0.0f, 5.0f, 1.0 / 60.0);
+    scene_test::SetClocks(0.0f, 5.0f, 1.0 / 60.0);
     // The loaders in the order start-up runs them.
     LoadIntroScene();
     LoadPictureScene();
@@ -128,7 +129,7 @@ TEST_F(TimelineFrames, MusicTimeShowsTheSceneOfItsSlot) {
   };
   for (const Case& c : cases) {
     PrepareFrame();
-    offscreen::SetClocks(c.t, 5.0f, 1.0 / 60.0);
+    scene_test::SetClocks(c.t, 5.0f, 1.0 / 60.0);
     RenderSceneAtMusicTime();
     const Scene drawn = DrawnScene();
     EXPECT_EQ(drawn, c.scene) << "t = " << c.t << ": drew " << Name(drawn) << ", expected "
@@ -144,7 +145,7 @@ TEST_F(TimelineFrames, RefreshesMusicTimeBeforePickingTheScene) {
   // the previous frame's time was.
   ASSERT_EQ(musicStream, 0u);
   PrepareFrame();
-  offscreen::SetClocks(50.0f, 5.0f, 1.0 / 60.0);
+  scene_test::SetClocks(50.0f, 5.0f, 1.0 / 60.0);
   RenderTimeline();
   EXPECT_EQ(musicSeconds, 0.0f);
   EXPECT_TRUE(FrameIsUntouched());
@@ -192,7 +193,7 @@ TEST_F(TimelineFrames, NoSceneHandsItsAttributeStateToTheNextFrame) {
   for (const float t : {10.0f, 20.0f, 30.0f, 50.0f, 80.0f, 130.0f}) {
     PrepareFrame();
     const auto before = AttributeState();
-    offscreen::SetClocks(t, 20.0f, 1.0 / 60.0);
+    scene_test::SetClocks(t, 20.0f, 1.0 / 60.0);
     RenderSceneAtMusicTime();
     const auto after = AttributeState();
     for (size_t i = 0; i < before.size(); ++i) {
@@ -204,7 +205,7 @@ TEST_F(TimelineFrames, NoSceneHandsItsAttributeStateToTheNextFrame) {
 
 TEST_F(TimelineFrames, MatricesASceneLeavesCarryIntoTheNextFrame) {
   PrepareFrame();
-  offscreen::SetClocks(30.0f, 20.0f, 1.0 / 60.0);
+  scene_test::SetClocks(30.0f, 20.0f, 1.0 / 60.0);
   RenderSceneAtMusicTime();
   const Matrix projection = Current(GL_PROJECTION_MATRIX);
   const Matrix modelview = Current(GL_MODELVIEW_MATRIX);
@@ -212,7 +213,7 @@ TEST_F(TimelineFrames, MatricesASceneLeavesCarryIntoTheNextFrame) {
   ASSERT_NE(modelview, kIdentity);
 
   // The picture scene sets no camera; it finds, and leaves, the cube's matrices.
-  offscreen::SetClocks(50.0f, 20.0f, 1.0 / 60.0);
+  scene_test::SetClocks(50.0f, 20.0f, 1.0 / 60.0);
   RenderSceneAtMusicTime();
   EXPECT_EQ(Current(GL_PROJECTION_MATRIX), projection);
   EXPECT_EQ(Current(GL_MODELVIEW_MATRIX), modelview);

@@ -22,7 +22,7 @@ TunnelPoint RingCentre(const TunnelPoints& p, int j) {
 TEST(TunnelPoints, MouthAtTimeZeroIsACircleOfRadiusThreeAroundTheRaisedAxis) {
   TunnelPoints points{};
   FillTunnelPoints(0.0f, points);
-  for (int r = 0; r < tunnelAngleSteps; ++r) {
+  for (int r = 0; r < kTunnelAngleSteps; ++r) {
     SCOPED_TRACE(r);
     const double theta = r * M_PI / 6.0;
     EXPECT_NEAR(points[r][0].x, 3.0 * std::cos(theta), 1e-5);
@@ -38,13 +38,13 @@ TEST(TunnelPoints, RadiusFallsByATwelfthPerStepAndDepthByTwo) {
     for (const int j : {0, 1, 10, 31}) {
       SCOPED_TRACE(::testing::Message() << "seconds " << seconds << " ring " << j);
       const TunnelPoint c = RingCentre(points, j);
-      for (int r = 0; r < tunnelAngleSteps; ++r) {
+      for (int r = 0; r < kTunnelAngleSteps; ++r) {
         const double radius = std::hypot(points[r][j].x - c.x, points[r][j].y - c.y);
         EXPECT_NEAR(radius, 3.0 - j / 12.0, 2e-4);
         EXPECT_EQ(points[r][j].z, -2.0f * j);
       }
       // Rows 12 to 15 lie on rows 0 to 3 again.
-      for (int r = 12; r < tunnelAngleSteps; ++r) {
+      for (int r = 12; r < kTunnelAngleSteps; ++r) {
         EXPECT_NEAR(points[r][j].x, points[r - 12][j].x, 2e-5);
         EXPECT_NEAR(points[r][j].y, points[r - 12][j].y, 2e-5);
       }

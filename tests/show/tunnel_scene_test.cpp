@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "app/headless/headless.h"
-#include "app/headless/offscreen.h"
-#include "scene_test_support.h"
+#include "platform/headless/headless.h"
+#include "platform/headless/offscreen.h"
+#include "tests/support/scene_support.h"
 #include "show/scenes.h"
 #include "show/tunnel_scene.h"
 

@@ -13,13 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "app/headless/headless.h"
-#include "app/headless/offscreen.h"
+#include "platform/headless/headless.h"
+#include "platform/headless/offscreen.h"
 #include "app/program.h"
 #include "audio/audio_library.h"
 #include "audio/music.h"
 #include "render/gl.h"
 #include "show/scenes.h"
+#include "show/timeline.h"
 #include "timing/frame_timer.h"
 #include "tools/capture/outputs.h"
 #include "tools/capture/progress.h"

@@ -1,4 +1,4 @@
-// test_bitmaps.h -- BMP files made in the tests, and a buffer that ends at an
+// bmp_builder.h -- BMP files made in the tests, and a buffer that ends at an
 // unreadable page so that any read past a file's last byte stops the test.
 #pragma once
 

@@ -1,5 +1,7 @@
-// bitmaps.cpp -- lookup of the bitmaps that the build assembled into the executable.
-#include "resources/bitmaps.h"
+// embedded_bitmaps.cpp -- the executable's bitmap resources where the OS has no resource
+// section of its own (Linux, the headless platform): the build assembles the BMP files
+// into the executable (resources/) with a table of (id, begin, end) rows, walked here.
+#include "platform/platform.h"
 
 #include <cstddef>
 
@@ -14,9 +16,13 @@ struct EmbeddedBitmap {
 
 extern "C" const EmbeddedBitmap kvEmbeddedBitmaps[];
 
+namespace platform {
+
 std::span<const uint8_t> FindBitmapResource(uint16_t id) {
   for (const EmbeddedBitmap* bitmap = kvEmbeddedBitmaps; bitmap->id != 0; ++bitmap) {
     if (bitmap->id == id) return {bitmap->begin, bitmap->end};
   }
   return {};
 }
+
+}  // namespace platform

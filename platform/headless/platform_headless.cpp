@@ -6,9 +6,8 @@
 #include <deque>
 #include <set>
 
-#include "app/headless/headless.h"
-#include "app/headless/offscreen.h"
-#include "resources/dialog_template.h"
+#include "platform/headless/headless.h"
+#include "platform/headless/offscreen.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/platform.h"
+#include "platform/platform.h"
 
 namespace {
 

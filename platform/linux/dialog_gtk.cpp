@@ -13,9 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/platform.h"
-#include "resources/bitmaps.h"
-#include "resources/dialog_template.h"
+#include "platform/platform.h"
 
 struct platform::Dialog {
   GtkWidget* window = nullptr;
@@ -84,7 +82,7 @@ gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
 // The banner is a 16-bit bitmap (5 bits per channel), which GTK's loaders do not
 // all read; it is decoded here into a pixbuf.
 GdkPixbuf* LoadBanner(int bitmapId) {
-  const std::span<const uint8_t> file = FindBitmapResource(static_cast<uint16_t>(bitmapId));
+  const std::span<const uint8_t> file = platform::FindBitmapResource(static_cast<uint16_t>(bitmapId));
   auto u16 = [&](size_t at) { return static_cast<unsigned>(file[at] | file[at + 1] << 8); };
   auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
   if (file.size() < 54 || file[0] != 'B' || file[1] != 'M' || u16(28) != 16 || u32(30) != 0) {
@@ -157,10 +155,8 @@ GtkWidget* MakeControl(const DialogControl& control, GSList*& radioGroup) {
 namespace platform {
 
 intptr_t DialogBox(const DialogTemplate& dialogTemplate, DialogProc procedure) {
-  if (!gtk_init_check(nullptr, nullptr)) {
-    std::fprintf(stderr, "kv2005: cannot open the display for the launch dialog\n");
-    ExitProcess(1);
-  }
+  // Without a display there is no dialog: the caller decides what the user is told.
+  if (!gtk_init_check(nullptr, nullptr)) return kDialogFailed;
 
   Dialog dialog;
   dialog.procedure = procedure;

@@ -21,9 +21,6 @@ void Close();
 int Width();
 int Height();
 
-// Sets the clocks the scenes read: musicSeconds, animSeconds and FrameDelta().
-void SetClocks(float musicSeconds, float animSeconds, double frameDelta);
-
 // Reads the frame just drawn, rows bottom-up as GL gives them.
 Pixel ReadPixel(int x, int y);
 std::vector<uint8_t> ReadPixels();  // width x height x RGBA

@@ -1,9 +1,10 @@
 // platform.h -- the operating-system services the show needs, behind one contract.
 //
-// The portable core (app/, timing/, audio/, render/, show/) reaches the OS only
-// through these calls. app/linux/ implements them with SDL2 and GTK 3; app/headless/
-// implements them without a window (a scripted fake for tests, an offscreen GL
-// context for the capture tool). The build picks one implementation per program.
+// The portable core (app/, show/, render/, audio/, timing/) reaches the OS only
+// through these calls. platform/linux/ implements them with SDL2 and GTK 3,
+// platform/win32/ with Win32 and WGL, platform/headless/ without a window (a scripted
+// fake for tests, an offscreen GL context for the capture tool). Each program links
+// exactly one implementation.
 //
 // The vocabulary is the one the show was designed around: window messages with a
 // message id and two parameters, modal dialogs driven by a dialog procedure, message
@@ -11,8 +12,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
-struct DialogTemplate;  // resources/dialog_template.h
+#include "platform/dialog_types.h"
 
 namespace platform {
 
@@ -76,10 +78,13 @@ struct Dialog;  // a dialog being shown, opaque to the core
 using DialogProc = intptr_t (*)(Dialog* dialog, uint32_t message, uintptr_t wParam,
                                 intptr_t lParam);
 
-// Shows the dialog modally and returns the value given to EndDialog. The procedure
-// receives WM_INITDIALOG once, then WM_COMMAND with the control id in the low word
-// of wParam for every click; Return sends IDOK and Escape sends IDCANCEL.
-intptr_t DialogBox(const ::DialogTemplate& dialogTemplate, DialogProc procedure);
+// What DialogBox returns when the dialog cannot be shown at all (no display).
+inline constexpr intptr_t kDialogFailed = -1;
+
+// Shows the dialog modally and returns the value given to EndDialog, or kDialogFailed.
+// The procedure receives WM_INITDIALOG once, then WM_COMMAND with the control id in
+// the low word of wParam for every click; Return sends IDOK and Escape sends IDCANCEL.
+intptr_t DialogBox(const DialogTemplate& dialogTemplate, DialogProc procedure);
 void CheckDlgButton(Dialog* dialog, int controlId, bool checked);
 // Checks checkId and clears the other buttons from firstId to lastId.
 void CheckRadioButton(Dialog* dialog, int firstId, int lastId, int checkId);
@@ -120,6 +125,12 @@ void SwapBuffers(Window* window);
 // Resolves a function of an OpenGL extension in the current context by name; null
 // when the context does not offer the extension.
 void* GetGLExtensionProc(const char* extension, const char* name);
+
+// ---- Resources of the executable -----------------------------------------
+
+// The stored bytes of bitmap resource `id` as a BMP file (file header included); empty
+// when the executable holds no bitmap of that id.
+std::span<const uint8_t> FindBitmapResource(uint16_t id);
 
 // ---- Performance counter --------------------------------------------------
 

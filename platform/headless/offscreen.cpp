@@ -1,7 +1,7 @@
 // offscreen.cpp -- the show drawn without a window: an OSMesa context on Mesa's
-// software renderer, the clocks set by hand, pixels read back. Also the headless
+// software renderer, pixels read back. Also the headless
 // platform's GL extension lookup, which asks the current OSMesa context.
-#include "app/headless/offscreen.h"
+#include "platform/headless/offscreen.h"
 
 #include <GL/osmesa.h>
 
@@ -9,11 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/headless/gl_seam.h"
-#include "app/platform.h"
-#include "audio/music.h"
-#include "render/gl.h"
-#include "timing/frame_timer.h"
+#include "platform/headless/gl_seam.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -72,13 +69,6 @@ void Close() {
 
 int Width() { return width; }
 int Height() { return height; }
-
-void SetClocks(float newMusicSeconds, float newAnimSeconds, double frameDelta) {
-  musicSeconds = newMusicSeconds;
-  animSeconds = newAnimSeconds;
-  if (frameTimer == nullptr) CreateFrameTimer();
-  frameTimer->delta = frameDelta;
-}
 
 std::vector<uint8_t> ReadPixels() {
   std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);

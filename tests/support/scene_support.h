@@ -1,15 +1,27 @@
-// scene_test_support.h -- helpers for the scene tests: textures whose content the test
-// decides, drawn into the scene's own texture names, and a frame read back as pixels.
+// scene_support.h -- helpers for tests and benchmarks that draw scenes: the clocks set
+// by hand, textures whose content the test decides (drawn into the scene's own texture
+// names), a frame drawn the way the timeline draws it, and a frame read back as pixels.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <vector>
 
-#include "app/headless/offscreen.h"
+#include "audio/music.h"
+#include "platform/headless/offscreen.h"
 #include "render/gl.h"
+#include "show/timeline.h"
+#include "timing/frame_timer.h"
 
 namespace scene_test {
+
+// Sets the three clocks the scenes read: musicSeconds, animSeconds and FrameDelta().
+inline void SetClocks(float music, float anim, double frameDelta) {
+  musicSeconds = music;
+  animSeconds = anim;
+  if (frameTimer == nullptr) CreateFrameTimer();
+  frameTimer->delta = frameDelta;
+}
 
 // Replaces the image of texture `name` with a 4 x 4 picture of one colour (a complete
 // mipmap chain), so a scene that binds that name shows the test's colour instead of
@@ -41,13 +53,10 @@ inline void FillTextureRows(GLuint name, const std::vector<uint8_t>& rows) {
   glBindTexture(GL_TEXTURE_2D, 0);
 }
 
-// Draws one frame of a scene the way the timeline does: all attributes saved around it.
-template <typename Renderer>
-void DrawFrame(Renderer renderer, float musicSeconds, float animSeconds, double frameDelta) {
-  offscreen::SetClocks(musicSeconds, animSeconds, frameDelta);
-  glPushAttrib(0xFFFFF);
-  renderer();
-  glPopAttrib();
+// Draws one frame of a scene at these clocks, through the timeline's own isolation.
+inline void DrawFrame(void (*renderer)(), float music, float anim, double frameDelta) {
+  SetClocks(music, anim, frameDelta);
+  RenderSceneIsolated(renderer);
 }
 
 struct Frame {
