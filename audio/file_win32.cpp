@@ -65,8 +65,7 @@ void* OpenMusicFile(const char* path) {
     CloseHandle(handle);
     return nullptr;
   }
-  const int descriptor =
-      _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+  const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
   if (descriptor < 0) {
     SetLastError("cannot read the file");
     CloseHandle(handle);

@@ -24,6 +24,7 @@
 #endif
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+// waveOut, which stands on <windows.h>.
 #include <mmsystem.h>
 
 namespace audio::detail {
@@ -57,6 +58,8 @@ struct Output {
   std::condition_variable stateChanged;
   bool paused = true;
   bool quit = false;
+  // The same state for the mix and the output clock, which do not take stateLock.
+  std::atomic<bool> pausedNow{true};
   std::atomic<uint64_t> pausedAt{0};
 
   std::thread feeder;
@@ -69,10 +72,13 @@ struct Output {
 
 Output output;
 
-void MixChunk() {
+// False, mixing nothing, once the output is paused: after StopOutput no stream moves.
+bool MixChunk() {
   std::fill(output.mix.begin(), output.mix.end(), 0.0f);
   std::lock_guard<std::mutex> hold(output.mixLock);
+  if (output.pausedNow.load()) return false;
   MixStreams(output.mix.data(), kChunkFrames, static_cast<uint64_t>(Counter()));
+  return true;
 }
 
 // Waits while the output is paused; false once it is to end.
@@ -84,7 +90,8 @@ bool WaitWhilePaused() {
 
 // The silent output: one chunk per chunk's worth of time, as a device would take them.
 void RunSilentOutput() {
-  const auto period = std::chrono::duration<double>(static_cast<double>(kChunkFrames) / output.rate);
+  const auto period =
+      std::chrono::duration<double>(static_cast<double>(kChunkFrames) / output.rate);
   while (WaitWhilePaused()) {
     auto deadline = std::chrono::steady_clock::now();
     for (;;) {
@@ -105,7 +112,7 @@ void RunSilentOutput() {
 }
 
 void FillWaveBuffer(int index) {
-  MixChunk();
+  if (!MixChunk()) return;
   auto& samples = output.pcm[static_cast<size_t>(index)];
   for (size_t i = 0; i < samples.size(); ++i) {
     const float value = std::clamp(output.mix[i], -1.0f, 1.0f);
@@ -177,10 +184,17 @@ bool OpenWave(int rate) {
 }
 
 void SetPaused(bool paused) {
-  std::lock_guard<std::mutex> state(output.stateLock);
-  if (paused && !output.paused) output.pausedAt.store(static_cast<uint64_t>(Counter()));
-  output.paused = paused;
-  output.stateChanged.notify_all();
+  {
+    std::lock_guard<std::mutex> state(output.stateLock);
+    if (paused && !output.paused) output.pausedAt.store(static_cast<uint64_t>(Counter()));
+    output.paused = paused;
+    output.pausedNow.store(paused);
+    output.stateChanged.notify_all();
+  }
+  // A chunk being mixed right now finishes before the pause is reported done.
+  if (paused) {
+    std::lock_guard<std::mutex> fence(output.mixLock);
+  }
 }
 
 }  // namespace
@@ -191,8 +205,7 @@ void LockOutput() { output.mixLock.lock(); }
 void UnlockOutput() { output.mixLock.unlock(); }
 
 uint64_t OutputClockNow() {
-  std::lock_guard<std::mutex> state(output.stateLock);
-  return output.paused ? output.pausedAt.load() : static_cast<uint64_t>(Counter());
+  return output.pausedNow.load() ? output.pausedAt.load() : static_cast<uint64_t>(Counter());
 }
 
 uint64_t OutputClockFrequency() { return static_cast<uint64_t>(CounterFrequency()); }
@@ -217,6 +230,7 @@ bool InitOutput(int frequency) {
   }
   output.rate = frequency;
   output.paused = true;
+  output.pausedNow.store(true);
   output.quit = false;
   output.pausedAt.store(static_cast<uint64_t>(Counter()));
   output.feeder = std::thread(output.silent ? RunSilentOutput : RunWaveOutput);
@@ -259,6 +273,7 @@ void FreeAudio() {
   }
   FreeAllStreams();
   output.paused = true;
+  output.pausedNow.store(true);
 }
 
 }  // namespace audio

@@ -6,7 +6,8 @@
 # soundtrack with natively built tools (build-windows/host), then builds the show.
 #
 #   scripts/build-windows.sh           the executable and the zip
-#   scripts/build-windows.sh --tests   also the test executables, to run under Wine
+#   scripts/build-windows.sh --tests   also the tests, and runs them under Wine and Xvfb
+#                                      (extra arguments go to ctest)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,7 +18,10 @@ host=$out/host
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
 jobs=${KV_JOBS:-$(nproc)}
 with_tests=OFF
-[ "${1:-}" = "--tests" ] && with_tests=ON
+if [ "${1:-}" = "--tests" ]; then
+  with_tests=ON
+  shift
+fi
 
 say() { echo "build-windows: $*" >&2; }
 
@@ -112,7 +116,9 @@ fi
 
 say "painting the bitmaps and rendering the soundtrack natively"
 env -u PKG_CONFIG_LIBDIR cmake -S "$root" -B "$host" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
-env -u PKG_CONFIG_LIBDIR cmake --build "$host" -j"$jobs" --target bitmaps soundtrack >/dev/null
+host_targets=(bitmaps soundtrack)
+[ "$with_tests" = ON ] && host_targets+=(send_close)  # the end-to-end tests' close button
+env -u PKG_CONFIG_LIBDIR cmake --build "$host" -j"$jobs" --target "${host_targets[@]}" >/dev/null
 
 # ---- The show ---------------------------------------------------------------
 
@@ -143,3 +149,9 @@ sed 's/$/\r/' "$root/platform/win32/README.txt" >"$stage/README.txt"
 (cd "$out/package" && zip -qr -9 "$out/kv2005-windows.zip" kv2005)
 say "$(du -h "$out/kv2005-windows.zip" | cut -f1) $out/kv2005-windows.zip"
 say "kv2005.exe imports: $(tr '\n' ' ' <<<"$imports")"
+
+if [ "$with_tests" = ON ]; then
+  say "running the Windows tests under Wine"
+  cd "$out"
+  ctest --output-on-failure "$@"
+fi

@@ -8,7 +8,7 @@
 #include <map>
 #include <vector>
 
-#include "resources/bitmaps.h"
+#include "platform/platform.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -57,6 +57,8 @@ size_t PixelOffset(const uint8_t* dib, size_t size) {
 
 }  // namespace
 
+namespace platform {
+
 std::span<const uint8_t> FindBitmapResource(uint16_t id) {
   static std::map<uint16_t, std::vector<uint8_t>> files;
   if (const auto found = files.find(id); found != files.end()) return found->second;
@@ -78,3 +80,5 @@ std::span<const uint8_t> FindBitmapResource(uint16_t id) {
   std::copy(dib, dib + size, file.begin() + kFileHeaderBytes);
   return files.emplace(id, std::move(file)).first->second;
 }
+
+}  // namespace platform

@@ -45,14 +45,13 @@ int main(int argc, char** argv) {
   std::fprintf(out, "%d DIALOGEX 0, 0, %d, %d\n", dialog.resourceId, dialog.cx, dialog.cy);
   std::fprintf(out, "STYLE 0x%08X\n", dialog.style);
   std::fprintf(out, "CAPTION %s\n", Quoted(dialog.caption).c_str());
-  std::fprintf(out, "FONT %d, %s, %d, 0, 0\n", dialog.fontPoints,
-               Quoted(dialog.fontName).c_str(), dialog.fontWeight);
+  std::fprintf(out, "FONT %d, %s, %d, 0, 0\n", dialog.fontPoints, Quoted(dialog.fontName).c_str(),
+               dialog.fontWeight);
   std::fprintf(out, "BEGIN\n");
   for (const DialogControl& control : dialog.controls) {
     // A picture control's text names its bitmap resource by number.
-    const std::string text = control.kind == ControlKind::Bitmap
-                                 ? std::to_string(control.bitmapId)
-                                 : Quoted(control.text);
+    const std::string text = control.kind == ControlKind::Bitmap ? std::to_string(control.bitmapId)
+                                                                 : Quoted(control.text);
     std::fprintf(out, "  CONTROL %s, %d, \"%s\", 0x%08X, %d, %d, %d, %d\n", text.c_str(),
                  control.id, WindowClass(control.kind), WS_CHILD | WS_VISIBLE | control.style,
                  control.x, control.y, control.cx, control.cy);

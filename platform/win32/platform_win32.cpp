@@ -21,12 +21,11 @@
 #include <string_view>
 
 #include "platform/platform.h"
-#include "resources/dialog_template.h"
 
 // <windows.h> names many of the contract's names as macros (PeekMessage, WM_CLOSE,
-// IDOK, ...); the contract and the dialog table are included first and the macros
-// are dropped after, so that the contract's constants, which have the same values,
-// are the ones used here.
+// IDOK, WS_CHILD, ...); the contract is included first and the macros are dropped
+// after, so that the contract's constants, which have the same values, are the ones
+// used here.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -101,8 +100,8 @@ PIXELFORMATDESCRIPTOR Descriptor(const platform::PixelFormat& format) {
   PIXELFORMATDESCRIPTOR descriptor{};
   descriptor.nSize = sizeof(PIXELFORMATDESCRIPTOR);
   descriptor.nVersion = 1;
-  descriptor.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL |
-                       (format.doubleBuffer ? PFD_DOUBLEBUFFER : 0);
+  descriptor.dwFlags =
+      PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | (format.doubleBuffer ? PFD_DOUBLEBUFFER : 0);
   descriptor.iPixelType = PFD_TYPE_RGBA;
   descriptor.cColorBits = static_cast<BYTE>(format.colorBits);
   descriptor.cDepthBits = static_cast<BYTE>(format.depthBits);
@@ -155,8 +154,8 @@ void FitBanner(HWND dialog) {
     ReleaseDC(nullptr, screen);
     DeleteObject(stored);
 
-    HANDLE previous = reinterpret_cast<HANDLE>(SendMessageA(
-        banner, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(fittedBanner)));
+    HANDLE previous = reinterpret_cast<HANDLE>(
+        SendMessageA(banner, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(fittedBanner)));
     if (previous != nullptr && previous != fittedBanner) DeleteObject(previous);
     SetWindowPos(banner, nullptr, frame.left, frame.top, frame.right - frame.left,
                  frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -212,20 +211,19 @@ int MessageBox(const char* text, const char* caption, uint32_t flags) {
 
 // ---- Launch dialog --------------------------------------------------------
 
-intptr_t DialogBox(const ::DialogTemplate& dialogTemplate, DialogProc procedure) {
+intptr_t DialogBox(const DialogTemplate& dialogTemplate, DialogProc procedure) {
   appInstance = GetModuleHandleA(nullptr);
   dialogProc = procedure;
   shownDialog = &dialogTemplate;
-  const INT_PTR result =
-      DialogBoxParamA(appInstance, MAKEINTRESOURCEA(dialogTemplate.resourceId), nullptr,
-                      NativeDialogProc, 0);
+  const INT_PTR result = DialogBoxParamA(appInstance, MAKEINTRESOURCEA(dialogTemplate.resourceId),
+                                         nullptr, NativeDialogProc, 0);
   dialogProc = nullptr;
   shownDialog = nullptr;
   if (fittedBanner != nullptr) {
     DeleteObject(fittedBanner);
     fittedBanner = nullptr;
   }
-  return result;
+  return result == -1 ? kDialogFailed : result;
 }
 
 void CheckDlgButton(Dialog* dialog, int controlId, bool checked) {
@@ -280,10 +278,10 @@ Window* CreateMainWindow(const char* title, int width, int height, bool fullscre
   const DWORD style = fullscreen ? WS_POPUP : WS_OVERLAPPEDWINDOW;
   RECT rectangle{0, 0, width, height};
   AdjustWindowRectEx(&rectangle, style, FALSE, extendedStyle);
-  mainWindow = CreateWindowExA(extendedStyle, kWindowClass, title,
-                               style | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
-                               rectangle.right - rectangle.left, rectangle.bottom - rectangle.top,
-                               nullptr, nullptr, appInstance, nullptr);
+  mainWindow =
+      CreateWindowExA(extendedStyle, kWindowClass, title, style | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
+                      0, 0, rectangle.right - rectangle.left, rectangle.bottom - rectangle.top,
+                      nullptr, nullptr, appInstance, nullptr);
   return reinterpret_cast<Window*>(mainWindow);
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # wine_test.sh SCENARIO -- kv2005.exe under Wine on a private Xvfb, driven as a viewer
 # would, with the vocabulary of the Linux end-to-end tests (lib.sh).
-# Expects KV2005_EXE (the Windows program), DATA_DIR (a folder with datas/),
+# Expects KV2005_EXE (the Windows program), KV2005_CHECKED_EXE (its test build, which
+# reports scene changes and stops at a GL error), DATA_DIR (a folder with datas/),
 # CLOSE_TOOL (send_close, built for the build machine) and WINEPREFIX (a prefix made
 # once for the run by wine_prefix.sh) in the environment.
 . "$(dirname "$0")/lib.sh"
@@ -133,6 +134,34 @@ music-missing)  # started from a folder without the music: the show ends by itse
   press "$dialog" Return
   expect_exit 0
   grep -q "datas/kv2005-4.ogg" "$work/stderr" || fail "no line naming the music file"
+  ;;
+
+music-time)  # the music's time runs at the clock's pace: the cube scene comes on time
+  KV2005_EXE=$KV2005_CHECKED_EXE
+  start_xvfb 800 600
+  start_show
+  dialog=$(find_window "Korvale 2005 Viviro by Vesko" 60) || fail "no launch dialog"
+  press "$dialog" Return
+  show=$(find_window VSK) || fail "no show window"
+  # wait_line PATTERN SECONDS: prints the clock when the line shows on stderr.
+  wait_line() {
+    for _ in $(seq $(($2 * 20))); do
+      grep -q "$1" "$work/stderr" && { date +%s.%N; return 0; }
+      kill -0 "$show_pid" 2>/dev/null || return 1
+      sleep 0.05
+    done
+    return 1
+  }
+  first=$(wait_line "^scene 1 " 30) || fail "no first frame"
+  second=$(wait_line "^scene 2 " 60) || fail "the cube scene did not come"
+  read -r _ _ _ at1 _ < <(grep "^scene 1 " "$work/stderr")
+  read -r _ _ _ at2 _ < <(grep "^scene 2 " "$work/stderr")
+  # Music time between the two lines against the time that passed on the wall clock.
+  wall=$(awk -v a="$first" -v b="$second" 'BEGIN { printf "%.2f", b - a }')
+  awk -v wall="$wall" -v a="$at1" -v b="$at2" 'BEGIN { d = wall - (b - a); exit !(d > -1.5 && d < 1.5) }' ||
+    fail "music time $at1 -> $at2 s took $wall s of wall time"
+  press "$show" Escape
+  expect_exit 27
   ;;
 
 *)
