@@ -14,7 +14,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 out=${KV_WINDOWS_BUILD_DIR:-$root/build-windows}
 deps=$out/deps
 prefix=$deps/prefix
-host=$out/host
+# A native build folder for the generators; scripts/test.sh passes its own.
+host=${KV_HOST_BUILD_DIR:-$out/host}
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
 jobs=${KV_JOBS:-$(nproc)}
 with_tests=OFF
@@ -29,7 +30,7 @@ say() { echo "build-windows: $*" >&2; }
 
 packages=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
-  wine wine64 dpkg-dev cmake pkg-config zip
+  wine wine64 googletest dpkg-dev cmake pkg-config zip
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -115,7 +116,10 @@ fi
 # ---- The bitmaps and the soundtrack, made by the native tools ---------------
 
 say "painting the bitmaps and rendering the soundtrack natively"
-env -u PKG_CONFIG_LIBDIR cmake -S "$root" -B "$host" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
+if [ -z "${KV_HOST_BUILD_DIR:-}" ]; then
+  env -u PKG_CONFIG_LIBDIR cmake -S "$root" -B "$host" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
+    >/dev/null
+fi
 host_targets=(bitmaps soundtrack)
 [ "$with_tests" = ON ] && host_targets+=(send_close)  # the end-to-end tests' close button
 env -u PKG_CONFIG_LIBDIR cmake --build "$host" -j"$jobs" --target "${host_targets[@]}" >/dev/null
@@ -123,9 +127,10 @@ env -u PKG_CONFIG_LIBDIR cmake --build "$host" -j"$jobs" --target "${host_target
 # ---- The show ---------------------------------------------------------------
 
 say "building the show for Windows in $out"
+# The tests build with warnings as errors, as the native tests do.
 cmake -S "$root" -B "$out" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_PREFIX_PATH="$prefix" -DPKG_CONFIG_ARGN=--static -DKV_HOST_DATA_DIR="$host" \
-  -DKV_WINDOWS_TESTS="$with_tests" "${launcher[@]}" >/dev/null
+  -DKV_WINDOWS_TESTS="$with_tests" -DKV_WARNINGS_AS_ERRORS="$with_tests" "${launcher[@]}" >/dev/null
 targets=(kv2005)
 [ "$with_tests" = ON ] && targets=(all)
 cmake --build "$out" -j"$jobs" --target "${targets[@]}"
