@@ -3,8 +3,9 @@
 # would, with the vocabulary of the Linux end-to-end tests (lib.sh).
 # Expects KV2005_EXE (the Windows program), KV2005_CHECKED_EXE (its test build, which
 # reports scene changes and stops at a GL error), DATA_DIR (a folder with datas/),
-# CLOSE_TOOL (send_close, built for the build machine) and WINEPREFIX (a prefix made
-# once for the run by wine_prefix.sh) in the environment.
+# CLOSE_TOOL (send_close, built for the build machine), KV2005_ZIP (the package that
+# scripts/build-windows.sh packs) and WINEPREFIX (a prefix made once for the run by
+# wine_prefix.sh) in the environment.
 . "$(dirname "$0")/lib.sh"
 
 export WINEDEBUG=-all
@@ -134,6 +135,22 @@ music-missing)  # started from a folder without the music: the show ends by itse
   press "$dialog" Return
   expect_exit 0
   grep -q "datas/kv2005-4.ogg" "$work/stderr" || fail "no line naming the music file"
+  ;;
+
+unpacked-zip)  # the package, unpacked in a folder of its own, plays the show
+  [ -f "$KV2005_ZIP" ] || fail "no package $KV2005_ZIP (scripts/build-windows.sh makes it)"
+  unzip -q "$KV2005_ZIP" -d "$work/unpacked" || fail "the package does not unpack"
+  KV2005_EXE=$work/unpacked/kv2005/kv2005.exe
+  start_xvfb 800 600
+  start_show "$work/unpacked/kv2005"
+  dialog=$(find_window "Korvale 2005 Viviro by Vesko" 60) || fail "no launch dialog"
+  press "$dialog" Return
+  show=$(find_window VSK) || fail "no show window"
+  sleep 3
+  kill -0 "$show_pid" 2>/dev/null || fail "the show ended by itself"
+  [ -s "$work/stderr" ] && fail "the show complained"
+  press "$show" Escape
+  expect_exit 27
   ;;
 
 music-time)  # the music's time runs at the clock's pace: the cube scene comes on time
