@@ -8,9 +8,10 @@ packages=(
   libsdl2-dev libgtk-3-dev libgl-dev libglu1-mesa-dev libosmesa6-dev
   libvorbis-dev libkissfft-dev libfreetype-dev fonts-dejavu-core libpng-dev
   libgtest-dev libbenchmark-dev
-  xvfb xauth xdotool x11-utils xfonts-base
+  xvfb xauth xdotool x11-utils xfonts-base imagemagick
   ffmpeg sound-theme-freedesktop
-  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 googletest dpkg-dev zip unzip
+  dpkg-dev file desktop-file-utils appstream man-db
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 googletest zip unzip
 )
 
 missing=()

@@ -8,6 +8,7 @@
 // button's id), Escape sends IDCANCEL; the caption bar has no close box.
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -50,6 +51,46 @@ DialogUnits MeasureDialogUnits(const DialogTemplate& dialogTemplate) {
   return {averageWidth / 4.0, height / 8.0};
 }
 
+// The style below is scoped to the dialog by this name, so the message boxes that
+// follow it keep the toolkit's own look.
+constexpr char kDialogName[] = "launch-dialog";
+
+int ToPixels(int dialogUnits, double scale) { return static_cast<int>(dialogUnits * scale + 0.5); }
+
+// The template's rectangles are the controls' sizes. The toolkit's theme asks more
+// of a button (a minimum height and padding made for touch-sized rows) and of a
+// check box than a 14-unit button or an 8-unit check box has, and a fixed layout
+// then lets the control grow past its rectangle over its neighbours. So the dialog
+// drops those minimums, and its check and radio indicators are sized to fit the
+// smallest such control of the table, with one pixel to spare.
+GtkCssProvider* MakeDialogStyle(const DialogTemplate& dialogTemplate, const DialogUnits& units) {
+  int smallestToggle = 1 << 20;
+  for (const DialogControl& control : dialogTemplate.controls) {
+    if (control.kind == ControlKind::CheckBox || control.kind == ControlKind::RadioButton) {
+      smallestToggle = std::min(smallestToggle, ToPixels(control.cy, units.y));
+    }
+  }
+  const int indicatorBorder = 1;
+  const int indicator = std::clamp(smallestToggle - 2 * indicatorBorder - 1, 6, 14);
+
+  const std::string scope = std::string("window#") + kDialogName;
+  std::string rules;
+  rules += scope + ", " + scope + " * { font-family: \"" + std::string(dialogTemplate.fontName) +
+           "\"; font-size: " + std::to_string(dialogTemplate.fontPoints) + "pt; }\n";
+  // A flat button has a plain outline and no drop shadow below its rectangle.
+  rules += scope + " button { min-height: 0; min-width: 0; padding: 0 4px; box-shadow: none; }\n";
+  rules += scope + " checkbutton, " + scope + " radiobutton { min-height: 0; padding: 0; }\n";
+  rules += scope + " check, " + scope + " radio { min-width: " + std::to_string(indicator) +
+           "px; min-height: " + std::to_string(indicator) +
+           "px; border-width: " + std::to_string(indicatorBorder) +
+           "px; margin: 0 3px 0 0; box-shadow: none; }\n";
+  rules += scope + " check:only-child, " + scope + " radio:only-child { margin: 0; }\n";
+
+  GtkCssProvider* css = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(css, rules.c_str(), -1, nullptr);
+  return css;
+}
+
 void SendCommand(platform::Dialog* dialog, int controlId) {
   if (dialog->initialising || dialog->ended) return;
   dialog->procedure(dialog, platform::WM_COMMAND, static_cast<uintptr_t>(controlId & 0xFFFF), 0);
@@ -82,7 +123,8 @@ gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
 // The banner is a 16-bit bitmap (5 bits per channel), which GTK's loaders do not
 // all read; it is decoded here into a pixbuf.
 GdkPixbuf* LoadBanner(int bitmapId) {
-  const std::span<const uint8_t> file = platform::FindBitmapResource(static_cast<uint16_t>(bitmapId));
+  const std::span<const uint8_t> file =
+      platform::FindBitmapResource(static_cast<uint16_t>(bitmapId));
   auto u16 = [&](size_t at) { return static_cast<unsigned>(file[at] | file[at + 1] << 8); };
   auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
   if (file.size() < 54 || file[0] != 'B' || file[1] != 'M' || u16(28) != 16 || u32(30) != 0) {
@@ -161,7 +203,6 @@ intptr_t DialogBox(const DialogTemplate& dialogTemplate, DialogProc procedure) {
   Dialog dialog;
   dialog.procedure = procedure;
   const DialogUnits units = MeasureDialogUnits(dialogTemplate);
-  auto px = [](int dialogUnits, double scale) { return static_cast<int>(dialogUnits * scale + 0.5); };
 
   dialog.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* window = GTK_WINDOW(dialog.window);
@@ -170,17 +211,14 @@ intptr_t DialogBox(const DialogTemplate& dialogTemplate, DialogProc procedure) {
   gtk_window_set_resizable(window, FALSE);
   gtk_window_set_deletable(window, FALSE);
   gtk_window_set_position(window, GTK_WIN_POS_CENTER);
-  gtk_widget_set_size_request(dialog.window, px(dialogTemplate.cx, units.x),
-                              px(dialogTemplate.cy, units.y));
+  gtk_widget_set_size_request(dialog.window, ToPixels(dialogTemplate.cx, units.x),
+                              ToPixels(dialogTemplate.cy, units.y));
 
-  GtkCssProvider* css = gtk_css_provider_new();
-  const std::string fontRule = "* { font-family: \"" + std::string(dialogTemplate.fontName) +
-                               "\"; font-size: " + std::to_string(dialogTemplate.fontPoints) +
-                               "pt; }";
-  gtk_css_provider_load_from_data(css, fontRule.c_str(), -1, nullptr);
-  gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
+  gtk_widget_set_name(dialog.window, kDialogName);
+  GtkCssProvider* css = MakeDialogStyle(dialogTemplate, units);
+  GdkScreen* screen = gdk_screen_get_default();
+  gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(css),
                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  g_object_unref(css);
 
   GtkWidget* fixed = gtk_fixed_new();
   gtk_container_add(GTK_CONTAINER(dialog.window), fixed);
@@ -191,15 +229,18 @@ intptr_t DialogBox(const DialogTemplate& dialogTemplate, DialogProc procedure) {
     if (control.Has(dialog_style::WS_GROUP)) radioGroup = nullptr;
     GtkWidget* widget = MakeControl(control, radioGroup);
     if (control.kind != ControlKind::RadioButton) radioGroup = nullptr;
-    gtk_widget_set_size_request(widget, px(control.cx, units.x), px(control.cy, units.y));
-    gtk_fixed_put(GTK_FIXED(fixed), widget, px(control.x, units.x), px(control.y, units.y));
+    gtk_widget_set_size_request(widget, ToPixels(control.cx, units.x),
+                                ToPixels(control.cy, units.y));
+    gtk_fixed_put(GTK_FIXED(fixed), widget, ToPixels(control.x, units.x),
+                  ToPixels(control.y, units.y));
     gtk_widget_set_sensitive(widget, !control.Has(dialog_style::WS_DISABLED));
     gtk_widget_set_can_focus(widget, control.Has(dialog_style::WS_TABSTOP));
     if (control.Has(dialog_style::WS_TABSTOP)) focusChain = g_list_append(focusChain, widget);
     if (control.id != -1) {
       g_object_set_data(G_OBJECT(widget), "control-id", GINT_TO_POINTER(control.id));
       dialog.controls[control.id] = widget;
-      if (GTK_IS_BUTTON(widget)) g_signal_connect(widget, "clicked", G_CALLBACK(OnClicked), &dialog);
+      if (GTK_IS_BUTTON(widget))
+        g_signal_connect(widget, "clicked", G_CALLBACK(OnClicked), &dialog);
     }
   }
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
@@ -220,6 +261,8 @@ intptr_t DialogBox(const DialogTemplate& dialogTemplate, DialogProc procedure) {
 
   gtk_widget_destroy(dialog.window);
   while (gtk_events_pending()) gtk_main_iteration();
+  gtk_style_context_remove_provider_for_screen(screen, GTK_STYLE_PROVIDER(css));
+  g_object_unref(css);
   return dialog.result;
 }
 

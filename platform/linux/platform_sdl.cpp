@@ -1,5 +1,5 @@
 // platform_sdl.cpp -- the platform contract on Linux with SDL2: the window, its GL
-// context, the event queue, message boxes and the performance counter.
+// context, the event queue and the performance counter.
 //
 // How the show's window steps map onto SDL, where they are not one to one:
 // - registering the window class is initialising SDL's video subsystem;
@@ -21,7 +21,6 @@
 #include <SDL_syswm.h>
 
 #include <cctype>
-#include <cstdio>
 #include <cstdlib>
 
 #include "platform/platform.h"
@@ -167,36 +166,6 @@ void PostQuitMessage(int exitCode) {
   event.type = quitEventType;
   event.user.code = exitCode;
   SDL_PushEvent(&event);
-}
-
-int MessageBox(const char* text, const char* caption, uint32_t flags) {
-  Uint32 boxFlags = 0;
-  if ((flags & MB_ICONEXCLAMATION) == MB_ICONEXCLAMATION) {
-    boxFlags = SDL_MESSAGEBOX_WARNING;
-  } else if ((flags & MB_ICONINFORMATION) == MB_ICONINFORMATION) {
-    boxFlags = SDL_MESSAGEBOX_INFORMATION;
-  } else if ((flags & MB_ICONERROR) == MB_ICONERROR) {
-    boxFlags = SDL_MESSAGEBOX_ERROR;
-  }
-
-  const bool yesNo = (flags & MB_YESNO) != 0;
-  const SDL_MessageBoxButtonData okButton[] = {
-      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDOK,
-       "OK"}};
-  const SDL_MessageBoxButtonData yesNoButtons[] = {
-      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, "Yes"},
-      {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDNO, "No"}};
-  const SDL_MessageBoxData box{boxFlags, nullptr, caption, text, yesNo ? 2 : 1,
-                               yesNo ? yesNoButtons : okButton, nullptr};
-  int answer = 0;
-  if (SDL_ShowMessageBox(&box, &answer) != 0) {
-    // No box can be shown (no display, no fonts): the viewer should still learn why
-    // the show ended, so the text goes to standard error and the box's safe answer
-    // is taken.
-    std::fprintf(stderr, "%s: %s\n", caption, text);
-    return yesNo ? IDNO : IDOK;
-  }
-  return answer;
 }
 
 bool QueryPerformanceFrequency(int64_t& frequency) {

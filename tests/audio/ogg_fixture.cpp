@@ -2,27 +2,22 @@
 #include "tests/audio/ogg_fixture.h"
 
 #include <unistd.h>
-#include <vorbis/vorbisenc.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
 #include <random>
+#include <span>
 #include <sstream>
+
+#include "tests/support/ogg_writer.h"
 
 namespace fixture {
 namespace {
-
-bool WritePage(std::FILE* file, const ogg_page& page) {
-  return std::fwrite(page.header, 1, page.header_len, file) ==
-             static_cast<size_t>(page.header_len) &&
-         std::fwrite(page.body, 1, page.body_len, file) == static_cast<size_t>(page.body_len);
-}
 
 struct RemoveAtExit {
   std::filesystem::path path;
@@ -38,82 +33,12 @@ struct RemoveAtExit {
 
 bool WriteOggVorbis(const std::string& path, const std::vector<std::vector<float>>& channels,
                     int rate, float quality, size_t* headerBytes) {
-  const int channelCount = static_cast<int>(channels.size());
-  const size_t length = channels.empty() ? 0 : channels[0].size();
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-
-  vorbis_info info;
-  vorbis_info_init(&info);
-  if (vorbis_encode_init_vbr(&info, channelCount, rate, quality) != 0) {
-    vorbis_info_clear(&info);
-    std::fclose(file);
-    return false;
-  }
-  vorbis_comment comment;
-  vorbis_comment_init(&comment);
-  vorbis_dsp_state dsp;
-  vorbis_analysis_init(&dsp, &info);
-  vorbis_block block;
-  vorbis_block_init(&dsp, &block);
-  ogg_stream_state stream;
-  ogg_stream_init(&stream, 1234);
-
-  ogg_packet identification, commentPacket, setup;
-  vorbis_analysis_headerout(&dsp, &comment, &identification, &commentPacket, &setup);
-  ogg_stream_packetin(&stream, &identification);
-  ogg_stream_packetin(&stream, &commentPacket);
-  ogg_stream_packetin(&stream, &setup);
-  bool ok = true;
-  size_t written = 0;
-  ogg_page page;
-  while (ogg_stream_flush(&stream, &page) != 0) {
-    ok = ok && WritePage(file, page);
-    written += page.header_len + page.body_len;
-  }
-  if (headerBytes != nullptr) *headerBytes = written;
-
-  constexpr size_t kChunk = 1024;
-  size_t offset = 0;
-  bool endSignalled = false;
-  bool endOfStream = false;
-  while (!endOfStream) {
-    if (offset < length) {
-      const size_t count = std::min(kChunk, length - offset);
-      float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(count));
-      for (int c = 0; c < channelCount; ++c) {
-        std::copy_n(channels[c].begin() + static_cast<std::ptrdiff_t>(offset), count, buffer[c]);
-      }
-      vorbis_analysis_wrote(&dsp, static_cast<int>(count));
-      offset += count;
-    } else {
-      vorbis_analysis_wrote(&dsp, 0);
-      endSignalled = true;
-    }
-    while (vorbis_analysis_blockout(&dsp, &block) == 1) {
-      vorbis_analysis(&block, nullptr);
-      vorbis_bitrate_addblock(&block);
-      ogg_packet packet;
-      while (vorbis_bitrate_flushpacket(&dsp, &packet) != 0) {
-        ogg_stream_packetin(&stream, &packet);
-        while (ogg_stream_pageout(&stream, &page) != 0) {
-          ok = ok && WritePage(file, page);
-          if (ogg_page_eos(&page) != 0) endOfStream = true;
-        }
-      }
-    }
-    if (endSignalled && !endOfStream) {
-      while (ogg_stream_flush(&stream, &page) != 0) ok = ok && WritePage(file, page);
-      endOfStream = true;
-    }
-  }
-
-  ogg_stream_clear(&stream);
-  vorbis_block_clear(&block);
-  vorbis_dsp_clear(&dsp);
-  vorbis_comment_clear(&comment);
-  vorbis_info_clear(&info);
-  return std::fclose(file) == 0 && ok;
+  const std::vector<std::span<const float>> views(channels.begin(), channels.end());
+  ogg::VorbisSettings settings;
+  settings.rate = rate;
+  settings.quality = quality;
+  settings.chunkFrames = 1024;
+  return ogg::WriteVorbis(path, views, settings, headerBytes);
 }
 
 std::vector<float> Cosine(double frequency, double amplitude, double seconds, int rate) {

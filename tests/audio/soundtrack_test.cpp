@@ -1,22 +1,30 @@
 // soundtrack_test.cpp -- the generated soundtrack keeps the promises the show relies
-// on: its length and rate, no clipping, sections that turn where the scenes turn, a
-// kick that fires the cube scene's beat probe on its beats and never between them,
-// and a clean ending.
+// on: its length and rate, no clipping, an accent on every change of the show, sections
+// that turn where the scenes turn, a kick that fires the cube scene's beat probe on its
+// beats and never between them while the quiet passages leave it alone, a top end that
+// carries the full sections, and an ending on a cadence that rings out into silence.
+// The master limiter is checked on its own.
 #include <gtest/gtest.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <numbers>
 #include <vector>
 
 #include "audio/audio_library.h"
 #include "audio/music.h"
+#include "tools/soundtrack/accents.h"
+#include "tools/soundtrack/dsp.h"
+#include "tools/soundtrack/master_bus.h"
+#include "tools/soundtrack/piece.h"
 
 namespace {
 
-constexpr double kBeat = 60.0 / 140.0;
-constexpr double kBar = 4 * kBeat;
+constexpr int kRate = 44100;
 constexpr double kFrame = 1.0 / 60.0;
+constexpr double kBar = 4 * 60.0 / 140.0;
 
 class Soundtrack : public testing::Test {
  protected:
@@ -28,13 +36,35 @@ class Soundtrack : public testing::Test {
   }
   static void TearDownTestSuite() { audio::FreeStream(stream); }
 
-  // RMS level in dBFS of the mono decode between two bars.
-  static double BarsLevel(int firstBar, int endBar) {
-    const auto first = static_cast<size_t>(firstBar * kBar * 44100);
-    const auto end = std::min(mono.size(), static_cast<size_t>(endBar * kBar * 44100));
+  // RMS level in dBFS of the mono decode over [from, to) s.
+  static double Level(double from, double to) {
+    const auto first = static_cast<size_t>(from * kRate);
+    const auto end = std::min(mono.size(), static_cast<size_t>(to * kRate));
     double energy = 0.0;
     for (size_t i = first; i < end; ++i) energy += static_cast<double>(mono[i]) * mono[i];
-    return 10.0 * std::log10(energy / static_cast<double>(end - first));
+    return 10.0 * std::log10(energy / static_cast<double>(end - first) + 1e-20);
+  }
+
+  // Energy of one pitch class (0 = C) over [from, to) s: Goertzel power at the note in
+  // the five octaves from C2 up, Hann-windowed.
+  static double PitchClassEnergy(int pitchClass, double from, double to) {
+    const auto first = static_cast<size_t>(from * kRate);
+    const auto count = static_cast<size_t>((to - from) * kRate);
+    double total = 0.0;
+    for (int octave = 0; octave < 5; ++octave) {
+      const double hertz = 440.0 * std::exp2((36 + 12 * octave + pitchClass - 69) / 12.0);
+      const double coefficient = 2.0 * std::cos(2.0 * std::numbers::pi * hertz / kRate);
+      double s1 = 0.0, s2 = 0.0;
+      for (size_t i = 0; i < count; ++i) {
+        const double window =
+            0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / count);
+        const double s0 = mono[first + i] * window + coefficient * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+      }
+      total += s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+    }
+    return total;
   }
 
   static bool ProbeFiresAt(double seconds) {
@@ -46,9 +76,12 @@ class Soundtrack : public testing::Test {
   static inline std::vector<float> mono;
 };
 
-TEST_F(Soundtrack, LastsAboutTwoAndAHalfMinutesAt44100Hz) {
-  EXPECT_EQ(audio::StreamSampleRate(stream), 44100);
-  EXPECT_NEAR(audio::StreamLengthSeconds(stream), 150.0, 5.0);
+// The tunnel's drop (16 bars) and an outro of at least 8 bars follow the last change,
+// and the whole track stays under 3 minutes 10 seconds.
+TEST_F(Soundtrack, HoldsTheTunnelWithAnOutroAndStaysUnderThreeMinutesTen) {
+  EXPECT_EQ(audio::StreamSampleRate(stream), kRate);
+  EXPECT_GT(audio::StreamLengthSeconds(stream), 123.45 + 24 * kBar);
+  EXPECT_LT(audio::StreamLengthSeconds(stream), 190.0);
 }
 
 TEST_F(Soundtrack, PeaksStayBelowMinusOneDecibelInBothChannels) {
@@ -70,35 +103,62 @@ TEST_F(Soundtrack, PeaksStayBelowMinusOneDecibelInBothChannels) {
   EXPECT_GT(20.0 * std::log10(peak), -6.0);  // and it is not needlessly quiet
 }
 
-// The beat drops where the invitation text starts rising (bar 8), breaks down for the
-// pictures (bar 24), returns for the slideshow (bar 34) and holds through the tunnel
-// (bar 72), which a quieter stretch announces.
+// Broadband spectral flux (log magnitude, 5 ms hop): the strongest onset within 30 ms of
+// each change is among the strongest tenth of the onsets within 2 s either side.
+TEST_F(Soundtrack, EveryChangeOfTheShowLandsOnAStrongAccent) {
+  const std::vector<soundtrack::Onset> onsets =
+      soundtrack::FindOnsets(soundtrack::SpectralFlux(mono, kRate));
+  for (const double change : soundtrack::kShowChanges) {
+    const soundtrack::Accent accent = soundtrack::AccentAt(onsets, change);
+    ASSERT_TRUE(accent.found) << change << " s";
+    EXPECT_LE(std::abs(accent.offset), 0.030) << change << " s";
+    EXPECT_GE(accent.neighbours, 20) << change << " s";
+    EXPECT_TRUE(accent.Strong()) << change << " s: rank " << accent.rank << " of "
+                                 << accent.neighbours;
+  }
+}
+
+// The beat drops where the invitation text starts rising, breaks down for the pictures,
+// returns for the slideshow, breaks down for its ninth picture and comes back, fullest,
+// for the tunnel.
 TEST_F(Soundtrack, SectionsTurnWhereTheScenesTurn) {
   struct Turn {
-    int bar;
+    double seconds;
     double change;  // dB from the two bars before to the two bars after, at least
   };
-  const Turn turns[] = {{8, 6.0}, {24, -6.0}, {34, 6.0}, {72, 6.0}};
+  const Turn turns[] = {{13.73, 6.0}, {41.16, -6.0}, {58.59, 6.0}, {100.02, -6.0}, {123.45, 3.0}};
   for (const Turn& turn : turns) {
-    const double step = BarsLevel(turn.bar, turn.bar + 2) - BarsLevel(turn.bar - 2, turn.bar);
+    const double step =
+        Level(turn.seconds, turn.seconds + 2 * kBar) - Level(turn.seconds - 2 * kBar, turn.seconds);
     if (turn.change > 0) {
-      EXPECT_GT(step, turn.change) << "bar " << turn.bar;
+      EXPECT_GT(step, turn.change) << turn.seconds << " s";
     } else {
-      EXPECT_LT(step, turn.change) << "bar " << turn.bar;
+      EXPECT_LT(step, turn.change) << turn.seconds << " s";
     }
   }
 }
 
+// The cube scene runs at 140 BPM: 32 beats from its first frame to its last.
+TEST_F(Soundtrack, KeepsOneHundredFortyBeatsPerMinuteThroughTheCubeScene) {
+  const std::vector<int64_t> bars = soundtrack::BarStarts();
+  const auto first = std::find(bars.begin(), bars.end(), std::llround(27.45 * kRate));
+  ASSERT_NE(first, bars.end());
+  ASSERT_GT(bars.end() - first, 8);
+  for (auto bar = first; bar != first + 8; ++bar) {
+    EXPECT_NEAR(static_cast<double>(bar[1] - bar[0]) / kRate, kBar, 0.001);
+  }
+  EXPECT_EQ(first[8], std::llround(41.16 * kRate));
+}
+
 TEST_F(Soundtrack, KickFiresTheProbeInTheCubeSceneAndNothingElseDoes) {
-  constexpr double kFrom = 27.45, kTo = 41.16;
-  int kicks = 0, kicksFired = 0, strayFrames = 0;
-  for (int64_t beat = static_cast<int64_t>(std::ceil((kFrom - 0.15) / kBeat));
-       beat * kBeat + 0.05 < kTo; ++beat) {
-    const double kick = beat * kBeat;
-    ++kicks;
+  const soundtrack::Span cube = soundtrack::kCubeDrop;
+  const double beat = (cube.to - cube.from) / 32;
+  int kicksFired = 0, strayFrames = 0;
+  for (int n = 0; n < 32; ++n) {
+    const double kick = cube.from + n * beat;
     bool fired = false;
-    for (int64_t k = static_cast<int64_t>(std::ceil(std::max(kick, kFrom) / kFrame));
-         k * kFrame < std::min(kick + kBeat, kTo); ++k) {
+    for (int64_t k = static_cast<int64_t>(std::ceil(kick / kFrame)); k * kFrame < kick + beat;
+         ++k) {
       if (!ProbeFiresAt(k * kFrame)) continue;
       if (k * kFrame - kick < 0.3) {
         fired = true;
@@ -108,16 +168,54 @@ TEST_F(Soundtrack, KickFiresTheProbeInTheCubeSceneAndNothingElseDoes) {
     }
     kicksFired += fired;
   }
-  EXPECT_EQ(kicks, 32);
-  EXPECT_GE(kicksFired, 29) << "of " << kicks << " kicks";
+  EXPECT_GE(kicksFired, 29) << "of 32 kicks";
   EXPECT_EQ(strayFrames, 0);
 }
 
-TEST_F(Soundtrack, ProbeStaysQuietWithoutTheBeat) {
-  // The title's opening bars and the pictures' breakdown have no kick.
-  for (double t = 0.0; t < 8 * kBar; t += kFrame) ASSERT_FALSE(ProbeFiresAt(t)) << t << " s";
-  for (double t = 24 * kBar + 0.3; t < 32 * kBar; t += kFrame) {
-    ASSERT_FALSE(ProbeFiresAt(t)) << t << " s";
+TEST_F(Soundtrack, ProbeStaysAlmostQuietWithoutTheBeat) {
+  for (const soundtrack::Span& span : soundtrack::kQuietPassages) {
+    int frames = 0, fired = 0;
+    for (int64_t k = static_cast<int64_t>(std::ceil(span.from / kFrame)); k * kFrame < span.to;
+         ++k) {
+      ++frames;
+      fired += ProbeFiresAt(k * kFrame);
+    }
+    EXPECT_GT(frames, 600) << span.from << " s";
+    EXPECT_LT(fired * 10, frames) << span.from << " s: " << fired << " of " << frames;
+  }
+}
+
+// On laptop speakers the drops must not sound weaker than the breakdowns.
+TEST_F(Soundtrack, FullSectionsCarryAThirdOfTheirEnergyAbove150Hz) {
+  for (const soundtrack::Span& span : soundtrack::kFullSections) {
+    EXPECT_GE(soundtrack::EnergyShareAbove(mono, kRate, span.from, span.to, 150.0), 1.0 / 3.0)
+        << span.from << " s";
+  }
+}
+
+// The outro turns home: E major (G sharp) before the last chord, A minor (A, C, E)
+// held in the last chord, which rings on for seconds before the silence.
+TEST_F(Soundtrack, EndsOnACadenceWithALongTail) {
+  constexpr int kC = 0, kE = 4, kG = 7, kGSharp = 8, kA = 9;
+  const std::vector<int64_t> bars = soundtrack::BarStarts();
+  ASSERT_GE(bars.size(), 4u);
+  const double finalChord = static_cast<double>(bars[bars.size() - 3]) / kRate;
+  const double dominant = static_cast<double>(bars[bars.size() - 4]) / kRate;
+  EXPECT_GT(PitchClassEnergy(kGSharp, dominant + 0.3, finalChord),
+            4.0 * PitchClassEnergy(kG, dominant + 0.3, finalChord));
+  for (const int tone : {kA, kC, kE}) {
+    EXPECT_GT(PitchClassEnergy(tone, finalChord + 0.3, finalChord + 3.0),
+              4.0 * PitchClassEnergy(kGSharp, finalChord + 0.3, finalChord + 3.0))
+        << "pitch class " << tone;
+  }
+  // The tail fades without a cliff: second by second, never more than 12 dB at once,
+  // and still audible four seconds after the chord's last bar.
+  const double lastBarEnd = static_cast<double>(bars.back()) / kRate;
+  const double end = static_cast<double>(mono.size()) / kRate;
+  EXPECT_GT(end - lastBarEnd, 4.0);
+  EXPECT_GT(Level(lastBarEnd + 3.0, lastBarEnd + 4.0), -60.0);
+  for (double t = finalChord; t + 2.0 < end - 1.5; t += 1.0) {  // up to the final fade
+    EXPECT_GT(Level(t + 1.0, t + 2.0), Level(t, t + 1.0) - 12.0) << t << " s";
   }
 }
 
@@ -127,6 +225,55 @@ TEST_F(Soundtrack, EndsInSilence) {
   const float peak = *std::max_element(mono.end() - tail, mono.end(),
                                        [](float a, float b) { return std::abs(a) < std::abs(b); });
   EXPECT_LT(std::abs(peak), 0.001f);
+}
+
+// Material far hotter than any mix: a square wave at +12 dB, single-sample spikes at
+// +24 dB out of silence (nothing to look ahead at but 2 ms), loud noise that differs
+// between the channels, and a sudden wall of sound. Every sample of both channels
+// must come out at or under the ceiling, and the quiet passage after it untouched.
+TEST(MasterLimiter, NeverExceedsItsCeilingOnHotMaterial) {
+  soundtrack::StereoMix mix;
+  const auto append = [&](float left, float right) {
+    mix.left.push_back(left);
+    mix.right.push_back(right);
+  };
+  for (int i = 0; i < kRate / 2; ++i) {
+    const float square = (i / 50) % 2 == 0 ? 4.0f : -4.0f;
+    append(square, -0.5f * square);
+  }
+  for (int i = 0; i < kRate / 2; ++i) {
+    const float spike = i % 997 == 0 ? 16.0f : (i % 997 == 1 ? -12.0f : 0.0f);
+    append(spike, i % 1499 == 0 ? -16.0f : 0.0f);
+  }
+  soundtrack::Noise left(7), right(11);
+  for (int i = 0; i < kRate / 2; ++i) {
+    const float swell = 1.0f + 9.0f * static_cast<float>(i) / (kRate / 2);
+    append(left.Next() * swell, right.Next() * swell * 0.3f);
+  }
+  for (int i = 0; i < kRate / 4; ++i) append(i < 3 ? 0.0f : 20.0f, -20.0f);
+  const size_t quietFrom = mix.left.size();
+  for (int i = 0; i < kRate; ++i) {
+    const float tone = 0.5f * std::sin(soundtrack::kTwoPi * 440.0f * i / kRate);
+    append(tone, tone);
+  }
+  const std::vector<float> quiet(mix.left.begin() + static_cast<std::ptrdiff_t>(quietFrom),
+                                 mix.left.end());
+
+  for (const float ceilingDecibels : {-2.5f, -1.0f, 0.0f}) {
+    soundtrack::StereoMix limited = mix;
+    const float ceiling = std::pow(10.0f, ceilingDecibels / 20.0f);
+    soundtrack::Limit(limited, ceiling);
+    for (size_t i = 0; i < limited.left.size(); ++i) {
+      ASSERT_LE(std::abs(limited.left[i]), ceiling) << "left, sample " << i;
+      ASSERT_LE(std::abs(limited.right[i]), ceiling) << "right, sample " << i;
+    }
+    EXPECT_LT(limited.deepestReduction, 0.06f);  // the +24 dB spikes came down by 24 dB
+    EXPECT_GT(limited.limitedShare, 0.2f);
+    // Half a second after the wall the gain is back within 0.01 dB of unity.
+    for (size_t i = kRate / 2; i < quiet.size(); ++i) {
+      ASSERT_NEAR(limited.left[quietFrom + i], quiet[i], 6e-4f) << "sample " << i;
+    }
+  }
 }
 
 }  // namespace

@@ -101,3 +101,39 @@ accept_dialog() {
   dialog=$(find_window "Korvale 2005 Viviro by Vesko") || fail "no launch dialog"
   press "$dialog" Return
 }
+
+# screenshot FILE: the whole screen, as a viewer would see it.
+screenshot() {
+  import -window root "$1" 2>"$work/import.log" || fail "no screenshot: $(cat "$work/import.log")"
+}
+
+# unit_crop GEOMETRY UNITS U0 V0 U1 V1: the crop "WxH+X+Y" of the pixels surely inside
+# the rectangle (U0,V0)-(U1,V1), given in the units of a window GEOMETRY ("X Y W H")
+# that is UNITS wide and high: one pixel in from each rounded edge.
+unit_crop() {
+  local x y w h
+  read -r x y w h <<<"$1"
+  local units=$2
+  local x0=$((x + ($3 * w + units - 1) / units + 1)) y0=$((y + ($4 * h + units - 1) / units + 1))
+  local x1=$((x + $5 * w / units - 1)) y1=$((y + $6 * h / units - 1))
+  echo "$((x1 - x0))x$((y1 - y0))+$x0+$y0"
+}
+
+# colours IMAGE CROP: prints how many colours that part of the image holds, then the
+# colour of its first pixel.
+colours() {
+  convert "$1" -crop "$2" +repage -format '%k %[pixel:p{0,0}]' info:
+}
+
+# box_icon IMAGE WINDOW: a fingerprint of the icon at the left of a message box, above
+# its row of buttons. Fails when that corner holds nothing in colour: text alone is
+# grey, every box icon is coloured.
+box_icon() {
+  local x y w h
+  read -r x y w h <<<"$(geometry "$2")"
+  local crop="64x$((h - 48))+$x+$y" chroma
+  chroma=$(convert "$1" -crop "$crop" +repage -colorspace HCL -channel G -separate +channel \
+    -format '%[fx:maxima > 0.3]' info:)
+  [ "$chroma" = 1 ] || fail "no icon in the box $(xwininfo -id "$2" | awk -F'"' '/xwininfo/{print $2}')"
+  convert "$1" -crop "$crop" +repage -format '%#' info:
+}

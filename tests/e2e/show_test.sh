@@ -13,6 +13,29 @@ dialog-escape)  # Escape in the launch dialog ends the program before any window
   expect_exit 0
   ;;
 
+dialog-layout)  # every control keeps to its rectangle: the gaps of the table stay bare
+  start_xvfb 800 600
+  start_show
+  dialog=$(find_window "Korvale 2005 Viviro by Vesko") || fail "no launch dialog"
+  sleep 1
+  screenshot "$work/dialog.png"
+  where=$(geometry "$dialog")
+  # The margin left of the group boxes holds no control: the dialog's own background.
+  background=$(colours "$work/dialog.png" "$(unit_crop "$where" 151 3 70 15 151)")
+  expect_eq "colours of the left margin" 1 "${background%% *}"
+  ninja=$(colours "$work/dialog.png" "$(unit_crop "$where" 151 17 129 75 143)")
+  [ "${ninja%% *}" -gt 1 ] || fail "NINJA! is not drawn where the table puts it"
+  # Between BUSH! and NINJA!, under NINJA! down to the dialog's edge, and under the
+  # 8-unit Kung Fu check box inside its group box.
+  for gap in "17 121 75 129" "17 143 75 151" "82 141 98 145"; do
+    # shellcheck disable=SC2086  # the four numbers are four arguments
+    expect_eq "dialog units $gap" "$background" \
+      "$(colours "$work/dialog.png" "$(unit_crop "$where" 151 $gap)")"
+  done
+  press "$dialog" Escape
+  expect_exit 0
+  ;;
+
 fullscreen-escape)  # defaults on an 800x600 screen: full screen, Escape exits 27
   start_xvfb 800 600
   start_show
@@ -46,6 +69,24 @@ refused-no)  # No to the question: "Program Will Now Close." and exit 0, no wind
   closing=$(find_window ERROR) || fail "no closing box"
   find_window VSK 1 >/dev/null && fail "a show window was opened"
   press "$closing" Return
+  expect_exit 0
+  ;;
+
+message-boxes)  # the question and the closing box each show the icon their kind asks for
+  start_xvfb 1024 768
+  start_show
+  accept_dialog
+  question=$(find_window "Jovo GL") || fail "no question box"
+  sleep 1
+  screenshot "$work/question.png"
+  warning=$(box_icon "$work/question.png" "$question") || exit 1
+  press "$question" Escape
+  closing=$(find_window ERROR) || fail "no closing box"
+  sleep 1
+  screenshot "$work/closing.png"
+  error=$(box_icon "$work/closing.png" "$closing") || exit 1
+  [ "$warning" != "$error" ] || fail "the warning and the error box show the same icon"
+  press "$closing" Escape  # an OK box takes Escape as OK
   expect_exit 0
   ;;
 

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/headless/offscreen.h"
+#include "platform/platform.h"
 #include "render/bitmap_texture.h"
 #include "render/gl.h"
 #include "tests/support/bmp_builder.h"
@@ -41,21 +43,41 @@ class TextureLoad : public ::testing::Test {
   }
 };
 
+// The nearest power of two, halves rounding up: how each side of a picture becomes a
+// side of its texture.
+GLint NearestPowerOfTwo(uint32_t side) {
+  const uint32_t below = std::bit_floor(side);
+  return static_cast<GLint>(2 * (side - below) < below ? below : below * 2);
+}
+
 struct Upload {
   uint16_t id;
-  GLint width;   // level 0 after the rounding of each side to the nearest power of two
+  GLint width;  // level 0
   GLint height;
 };
 
-constexpr Upload kUploads[] = {
-    {101, 256, 256},  {106, 1024, 512}, {121, 512, 512}, {122, 1, 1},     {131, 256, 256},
-    {138, 1024, 512}, {180, 256, 256},  {182, 512, 512}, {183, 512, 512}, {197, 512, 512},
-    {198, 1024, 512}, {201, 1024, 512}, {203, 512, 512}, {206, 512, 512}, {209, 1024, 512},
-    {210, 512, 512},  {211, 512, 512},  {212, 1024, 512}, {213, 512, 512},
-};
+// Every 24-bit picture the executable holds, with its texture's size from the picture's
+// own header.
+std::vector<Upload> ShowBitmaps() {
+  std::vector<Upload> uploads;
+  for (uint32_t id = 1; id <= 0xFFFF; ++id) {
+    const std::span<const uint8_t> file = platform::FindBitmapResource(static_cast<uint16_t>(id));
+    if (file.size() < 54) continue;
+    auto u32 = [&](size_t at) {
+      return static_cast<uint32_t>(file[at] | file[at + 1] << 8 | file[at + 2] << 16 |
+                                   file[at + 3] << 24);
+    };
+    if ((file[28] | file[29] << 8) != 24) continue;  // the dialog's 16-bit banner
+    uploads.push_back(
+        {static_cast<uint16_t>(id), NearestPowerOfTwo(u32(18)), NearestPowerOfTwo(u32(22))});
+  }
+  return uploads;
+}
 
 TEST_F(TextureLoad, EveryShowBitmapBecomesACompletePowerOfTwoChain) {
-  for (const Upload& u : kUploads) {
+  const std::vector<Upload> uploads = ShowBitmaps();
+  ASSERT_FALSE(uploads.empty());
+  for (const Upload& u : uploads) {
     SCOPED_TRACE(u.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     const GLuint texture = LoadBitmapTexture(u.id);
@@ -73,7 +95,8 @@ TEST_F(TextureLoad, EveryShowBitmapBecomesACompletePowerOfTwoChain) {
     const int levels = std::bit_width(static_cast<unsigned>(std::max(u.width, u.height)));
     for (int level = 0; level < levels; ++level) {
       EXPECT_EQ(Level(GL_TEXTURE_WIDTH, level), std::max(1, u.width >> level)) << "level " << level;
-      EXPECT_EQ(Level(GL_TEXTURE_HEIGHT, level), std::max(1, u.height >> level)) << "level " << level;
+      EXPECT_EQ(Level(GL_TEXTURE_HEIGHT, level), std::max(1, u.height >> level))
+          << "level " << level;
     }
     // The chain ends at 1 x 1, whose texel is opaque: the bitmaps have no alpha.
     const auto last = LevelImage(levels - 1);
@@ -133,7 +156,9 @@ TEST_F(TextureLoad, OddWidthRowsArriveUnsheared) {
 }
 
 TEST_F(TextureLoad, PictureBottomRowBecomesTextureRowZero) {
-  const auto file = MakeBmp(8, 8, [](int, int y) { return y < 4 ? Rgb{255, 0, 0} : Rgb{0, 255, 0}; });
+  const auto file = MakeBmp(8, 8, [](int, int y) {
+    return y < 4 ? Rgb{255, 0, 0} : Rgb{0, 255, 0};
+  });
   const GLuint texture = LoadBitmapTextureFromFile(file);
   ASSERT_NE(texture, 0u);
   const auto image = LevelImage(0);

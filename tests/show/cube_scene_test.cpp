@@ -1,6 +1,9 @@
 // cube_scene_test.cpp -- frames of the cube lattice scene drawn offscreen: the grey field
-// left where no cube lies, the multiplicative darkening where cubes overlap, the overlay
-// over everything, and the beat probe's distortion on a track with a bass tone.
+// left where no cube lies, the multiplicative darkening where cubes overlap, and the beat
+// probe's distortion on a track with a bass tone. Its overlay is checked with the
+// tunnel's in scene_overlays_test.cpp.
+#include "show/cube_scene.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,15 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless.h"
-#include "platform/headless/offscreen.h"
 #include "audio/audio_library.h"
 #include "audio/music.h"
+#include "platform/headless/headless.h"
+#include "platform/headless/offscreen.h"
 #include "render/multitexture.h"
-#include "tests/support/scene_support.h"
-#include "show/cube_scene.h"
 #include "show/scenes.h"
 #include "tests/audio/ogg_fixture.h"
+#include "tests/support/scene_support.h"
 
 namespace {
 
@@ -26,7 +28,7 @@ using scene_test::Frame;
 
 constexpr int kWidth = 200;
 constexpr int kHeight = 150;
-constexpr float kMusic = 30.0f;  // inside the scene's slot
+constexpr float kMusic = 30.0f;            // inside the scene's slot
 constexpr int kTint[3] = {238, 243, 245};  // the one pixel of bitmap 122
 
 class CubeScene : public ::testing::Test {
@@ -96,27 +98,14 @@ TEST_F(CubeScene, OverlappingCubesMultiplyTheirDarkening) {
           all = all && std::abs(p[c] - 221.0 * std::pow(keep[c], n)) <= 1.0 + 0.5 * n;
         if (all) layers = n;
       }
-      ASSERT_GE(layers, 0) << "pixel " << x << "," << y << " is " << int(p[0]) << ","
-                           << int(p[1]) << "," << int(p[2]);
+      ASSERT_GE(layers, 0) << "pixel " << x << "," << y << " is " << int(p[0]) << "," << int(p[1])
+                           << "," << int(p[2]);
       if (layers == 1) ++single;
       if (layers >= 2) ++overlapped;
     }
   }
   EXPECT_GT(single, 0);
   EXPECT_GT(overlapped, 0);
-}
-
-TEST_F(CubeScene, OverlayIsAddedOverTheWholeFrame) {
-  FillTexture(textures.face, 255, 255, 255);
-  FillTexture(textures.overlay, 0, 0, 0);
-  const Frame bare = Draw(4.0f);
-  FillTexture(textures.overlay, 20, 30, 0);
-  const Frame overlaid = Draw(4.0f);
-  for (size_t i = 0; i < bare.rgba.size(); i += 4) {
-    ASSERT_NEAR(overlaid.rgba[i], bare.rgba[i] + 20, 1) << "pixel " << i / 4;
-    ASSERT_NEAR(overlaid.rgba[i + 1], bare.rgba[i + 1] + 30, 1) << "pixel " << i / 4;
-    ASSERT_EQ(overlaid.rgba[i + 2], bare.rgba[i + 2]) << "pixel " << i / 4;
-  }
 }
 
 TEST_F(CubeScene, LatticeWritesNoDepthAndLeavesBothUnitsOff) {
@@ -144,8 +133,8 @@ TEST_F(CubeScene, LatticeWritesNoDepthAndLeavesBothUnitsOff) {
 TEST_F(CubeScene, LoudBassDistortsTheLatticeForThatFrameOnly) {
   constexpr int kRate = 44100;
   const std::string path = fixture::TempDir() + "/bass.ogg";
-  const auto track = fixture::Join({fixture::Cosine(kRate / 1024.0, 0.9, 2.0, kRate),
-                                    fixture::Silence(2.0, kRate)});
+  const auto track = fixture::Join(
+      {fixture::Cosine(kRate / 1024.0, 0.9, 2.0, kRate), fixture::Silence(2.0, kRate)});
   ASSERT_TRUE(fixture::WriteOggVorbis(path, {track}, kRate, 0.6f));
   musicStream = audio::OpenDecodeStream(path.c_str());
   ASSERT_NE(musicStream, 0u) << audio::LastError();

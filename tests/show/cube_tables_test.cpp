@@ -1,8 +1,11 @@
-// cube_tables_test.cpp -- the cube lattice's geometry: where the 216 cubes sit and the
-// 24 vertices one cube sends, with both texture-coordinate pairs.
+// cube_tables_test.cpp -- the cube lattice's geometry: where the 216 cubes sit, and what
+// the corner table must be for a cube to look whole: six sides, each wound towards the
+// viewer and showing the whole picture unmirrored; and the 24 vertices one cube sends.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <set>
+#include <utility>
 
 #include "show/cube_scene.h"
 
@@ -38,42 +41,58 @@ TEST(CubeLattice, OriginMovesEveryCentreAndPhaseOnlyBendsXAndY) {
   }
 }
 
-struct ExpectedVertex {
-  float x, y, z;  // offset signs
-  float s, t;     // unit 0
-};
+// A face is four corners in a row of the corner table: +z, -z, +y, -y, +x, -x or in
+// any other order, as long as the properties below hold.
+constexpr int kFaces = static_cast<int>(cubeCorners.size()) / 4;
 
-// One cube's 24 vertices as the lattice's faces are laid out: +z, -z, +y, -y, +x, -x.
-constexpr std::array<ExpectedVertex, 24> kCube = {{
-    {-1, -1, 1, 0, 0}, {1, -1, 1, 1, 0},  {1, 1, 1, 1, 1},    {-1, 1, 1, 0, 1},
-    {-1, -1, -1, 1, 0}, {-1, 1, -1, 1, 1}, {1, 1, -1, 0, 1},  {1, -1, -1, 0, 0},
-    {-1, 1, -1, 0, 1}, {-1, 1, 1, 0, 0},  {1, 1, 1, 1, 0},    {1, 1, -1, 1, 1},
-    {-1, -1, -1, 1, 1}, {1, -1, -1, 0, 1}, {1, -1, 1, 0, 0},  {-1, -1, 1, 1, 0},
-    {1, -1, -1, 1, 0}, {1, 1, -1, 1, 1},  {1, 1, 1, 0, 1},    {1, -1, 1, 0, 0},
-    {-1, -1, -1, 0, 0}, {-1, -1, 1, 1, 0}, {-1, 1, 1, 1, 1},  {-1, 1, -1, 0, 1},
-}};
+const CubeCorner& Corner(int face, int i) { return cubeCorners[static_cast<size_t>(face * 4 + i)]; }
 
-TEST(CubeVertices, TwentyFourVerticesWithBothCoordinatePairs) {
-  for (const float shift : {0.0f, 0.3f, 2.75f}) {
-    for (int n = 0; n < 24; ++n) {
-      SCOPED_TRACE(::testing::Message() << "shift " << shift << " vertex " << n + 1);
-      const CubeVertex v = MakeCubeVertex(n, 4.0f, 9.0f, -35.0f, 12.0f, shift);
-      const ExpectedVertex& e = kCube[n];
-      EXPECT_FLOAT_EQ(v.x, 9.0f + 4.0f * e.x);
-      EXPECT_FLOAT_EQ(v.y, -35.0f + 4.0f * e.y);
-      EXPECT_FLOAT_EQ(v.z, 12.0f + 4.0f * e.z);
-      EXPECT_FLOAT_EQ(v.s0, e.s);
-      EXPECT_FLOAT_EQ(v.t0, e.t);
-      EXPECT_FLOAT_EQ(v.s1, e.s + shift);
-      EXPECT_FLOAT_EQ(v.t1, e.t - shift);
+// The axis (0 x, 1 y, 2 z) along which all four corners of a face agree, and their sign
+// on it; -1 when they agree on no axis or on more than one.
+std::pair<int, float> FaceSide(int face) {
+  int axis = -1;
+  for (int a = 0; a < 3; ++a) {
+    auto along = [a](const CubeCorner& c) { return a == 0 ? c.x : a == 1 ? c.y : c.z; };
+    bool same = true;
+    for (int i = 1; i < 4; ++i) same = same && along(Corner(face, i)) == along(Corner(face, 0));
+    if (same) {
+      if (axis != -1) return {-1, 0.0f};
+      axis = a;
     }
   }
+  if (axis == -1) return {-1, 0.0f};
+  const CubeCorner& c = Corner(face, 0);
+  return {axis, axis == 0 ? c.x : axis == 1 ? c.y : c.z};
+}
+
+TEST(CubeCorners, SixFacesCoverTheSixSidesEachWithItsFourCornersInTurn) {
+  ASSERT_EQ(cubeCorners.size(), 24u);
+  std::set<std::pair<int, float>> sides;
+  for (int face = 0; face < kFaces; ++face) {
+    SCOPED_TRACE(face);
+    const auto side = FaceSide(face);
+    ASSERT_NE(side.first, -1) << "the corners do not lie on one side of the cube";
+    EXPECT_TRUE(side.second == 1.0f || side.second == -1.0f);
+    sides.insert(side);
+    // Walking the four corners goes along the square's edges, never across it, and
+    // meets every corner of the side once.
+    std::set<std::array<float, 3>> seen;
+    for (int i = 0; i < 4; ++i) {
+      const CubeCorner& a = Corner(face, i);
+      const CubeCorner& b = Corner(face, (i + 1) % 4);
+      for (const float v : {a.x, a.y, a.z}) EXPECT_TRUE(v == 1.0f || v == -1.0f);
+      EXPECT_EQ((a.x != b.x) + (a.y != b.y) + (a.z != b.z), 1) << "edge " << i;
+      seen.insert({a.x, a.y, a.z});
+    }
+    EXPECT_EQ(seen.size(), 4u);
+  }
+  EXPECT_EQ(sides.size(), 6u);
 }
 
 // Every face is counter-clockwise seen from outside: its normal by the right-hand rule
 // points away from the cube's centre, along the face's axis.
-TEST(CubeVertices, EveryFaceIsCounterClockwiseFromOutside) {
-  for (int face = 0; face < 6; ++face) {
+TEST(CubeCorners, EveryFaceIsCounterClockwiseFromOutside) {
+  for (int face = 0; face < kFaces; ++face) {
     SCOPED_TRACE(face);
     const CubeVertex a = MakeCubeVertex(face * 4, 1.0f, 0, 0, 0, 0);
     const CubeVertex b = MakeCubeVertex(face * 4 + 1, 1.0f, 0, 0, 0, 0);
@@ -83,6 +102,44 @@ TEST(CubeVertices, EveryFaceIsCounterClockwiseFromOutside) {
     const float nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
     const float cx = (a.x + c.x) / 2, cy = (a.y + c.y) / 2, cz = (a.z + c.z) / 2;
     EXPECT_GT(nx * cx + ny * cy + nz * cz, 0.0f);
+  }
+}
+
+// Each face shows the whole picture once, unmirrored: its texture coordinates are the
+// four corners of the unit square, walked along its edges in the same turning sense
+// as the face's corners are seen from outside (counter-clockwise).
+TEST(CubeCorners, EveryFaceShowsTheWholePictureOnceUnmirrored) {
+  for (int face = 0; face < kFaces; ++face) {
+    SCOPED_TRACE(face);
+    std::set<std::pair<float, float>> seen;
+    float twiceArea = 0.0f;
+    for (int i = 0; i < 4; ++i) {
+      const CubeCorner& a = Corner(face, i);
+      const CubeCorner& b = Corner(face, (i + 1) % 4);
+      EXPECT_TRUE((a.s == 0.0f || a.s == 1.0f) && (a.t == 0.0f || a.t == 1.0f));
+      EXPECT_EQ((a.s != b.s) + (a.t != b.t), 1) << "edge " << i;
+      seen.insert({a.s, a.t});
+      twiceArea += a.s * b.t - b.s * a.t;
+    }
+    EXPECT_EQ(seen.size(), 4u);
+    EXPECT_EQ(twiceArea, 2.0f);
+  }
+}
+
+TEST(CubeVertices, CornerScaledAroundTheCentreWithUnit1Shifted) {
+  for (const float shift : {0.0f, 0.3f, 2.75f}) {
+    for (int n = 0; n < static_cast<int>(cubeCorners.size()); ++n) {
+      SCOPED_TRACE(::testing::Message() << "shift " << shift << " vertex " << n + 1);
+      const CubeVertex v = MakeCubeVertex(n, 4.0f, 9.0f, -35.0f, 12.0f, shift);
+      const CubeCorner& c = cubeCorners[static_cast<size_t>(n)];
+      EXPECT_FLOAT_EQ(v.x, 9.0f + 4.0f * c.x);
+      EXPECT_FLOAT_EQ(v.y, -35.0f + 4.0f * c.y);
+      EXPECT_FLOAT_EQ(v.z, 12.0f + 4.0f * c.z);
+      EXPECT_FLOAT_EQ(v.s0, c.s);
+      EXPECT_FLOAT_EQ(v.t0, c.t);
+      EXPECT_FLOAT_EQ(v.s1, c.s + shift);
+      EXPECT_FLOAT_EQ(v.t1, c.t - shift);
+    }
   }
 }
 

@@ -1,6 +1,9 @@
-// picture_scenes_test.cpp -- the picture scene and the slideshow: which picture each
-// music time shows, the gap with the background alone, the switch at every
-// boundary, and how a picture adds to the dark blue background.
+// picture_scenes_test.cpp -- the picture scene and the slideshow: each picture shown for
+// its span of the schedule, the gap with the background alone, the switch at every
+// boundary, schedules that fill their timeline slots, how a picture adds to the dark
+// blue background, and the order start-up loads the pictures in.
+#include "show/picture_scenes.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,13 +13,16 @@
 #include <span>
 #include <vector>
 
+#include "app/program.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/offscreen.h"
 #include "render/gl.h"
-#include "tests/support/scene_support.h"
+#include "show/cube_scene.h"
 #include "show/intro_scene.h"
-#include "show/picture_scenes.h"
 #include "show/scenes.h"
+#include "show/timeline.h"
+#include "show/tunnel_scene.h"
+#include "tests/support/scene_support.h"
 
 namespace {
 
@@ -27,7 +33,7 @@ struct Colour {
 
 constexpr Colour kBackground{0, 0, 10};
 
-// A colour per window, unique within and across both scenes.
+// A colour per span, unique within and across both scenes.
 Colour WindowColour(int scene, size_t window) {
   return {static_cast<uint8_t>(40 + 20 * window), static_cast<uint8_t>(scene == 0 ? 220 : 120),
           static_cast<uint8_t>(30 + 15 * window)};
@@ -39,14 +45,51 @@ Colour OverBackground(Colour picture) {
 
 float Below(float t) { return std::nextafter(t, 0.0f); }
 
+// The timeline slot that shows a scene.
+const TimelineSlot& SlotOf(void (*renderer)()) {
+  const auto slot =
+      std::find_if(timelineSlots.begin(), timelineSlots.end(),
+                   [renderer](const TimelineSlot& s) { return s.render == renderer; });
+  EXPECT_NE(slot, timelineSlots.end());
+  return *slot;
+}
+
+// A schedule's span indices sorted by start time.
+std::vector<size_t> ByStart(std::span<const PictureSpan> schedule) {
+  std::vector<size_t> order(schedule.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](size_t a, size_t b) { return schedule[a].start < schedule[b].start; });
+  return order;
+}
+
+// The end of a span within its slot: a span may reach past the slot, or have no end.
+float EndInSlot(const PictureSpan& span, const TimelineSlot& slot) {
+  return std::min(span.end, slot.end);
+}
+
+struct Scheduled {
+  const char* name;
+  int scene;  // 0 picture scene, 1 slideshow, as WindowColour takes it
+  std::span<const PictureSpan> schedule;
+  std::span<const uint16_t> loadOrder;
+  void (*render)();
+  int gaps;  // stretches of the slot that show the background alone
+};
+
+// The picture scene shows its two pictures with a moment of background alone between
+// them; the slideshow goes from picture to picture without one.
+const Scheduled kScheduled[] = {
+    {"picture scene", 0, pictureSchedule, pictureLoadOrder, RenderPictureScene, 1},
+    {"slideshow", 1, slideshowSchedule, slideshowLoadOrder, RenderSlideshowScene, 0},
+};
+
 class PictureScenes : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     headless::Reset();
     ASSERT_TRUE(offscreen::Open(160, 120));
-    LoadIntroScene();  // first, as at start-up: it loads bitmap 201 too
-    LoadPictureScene();
-    LoadSlideshowScene();
+    LoadScenes();  // as at start-up: the intro also loads bitmap 201, the slideshow's first
   }
   static void TearDownTestSuite() {
     ReleaseIntroScene();
@@ -81,23 +124,37 @@ class PictureScenes : public ::testing::Test {
   }
 };
 
-TEST_F(PictureScenes, PictureSceneShowsItsTwoPicturesWithTheGapBetween) {
-  const Colour first = OverBackground(WindowColour(0, 1));   // bitmap 198
-  const Colour second = OverBackground(WindowColour(0, 0));  // bitmap 138
-  struct Case {
-    float t;
-    Colour expected;
-  };
-  const Case cases[] = {
-      {41.16f, first},         {Below(51.86f), first},    {51.86f, kBackground},
-      {51.865f, kBackground},  {Below(51.87f), kBackground}, {51.87f, second},
-      {58.58f, second},        {Below(58.59f), second},
-  };
-  for (const Case& c : cases) {
-    const auto colour = FrameColour(RenderPictureScene, c.t);
-    ASSERT_TRUE(colour) << "t = " << c.t << ": frame not of one colour";
-    EXPECT_EQ(*colour, c.expected) << "t = " << c.t << ": " << int(colour->r) << " "
-                                   << int(colour->g) << " " << int(colour->b);
+// Every span shows its picture from its first instant to its last inside the slot, and
+// every stretch of the slot that no span holds shows the background alone.
+TEST_F(PictureScenes, EachSpanShowsItsPictureAndGapsShowTheBackground) {
+  for (const Scheduled& scheduled : kScheduled) {
+    SCOPED_TRACE(scheduled.name);
+    const TimelineSlot& slot = SlotOf(scheduled.render);
+    auto expectFrame = [&](float t, Colour expected) {
+      const auto colour = FrameColour(scheduled.render, t);
+      ASSERT_TRUE(colour) << "t = " << t << ": frame not of one colour";
+      EXPECT_EQ(*colour, expected) << "t = " << t << ": " << int(colour->r) << " " << int(colour->g)
+                                   << " " << int(colour->b);
+    };
+    float covered = slot.start;
+    int gaps = 0;
+    for (const size_t i : ByStart(scheduled.schedule)) {
+      const PictureSpan& span = scheduled.schedule[i];
+      if (span.start > covered) {
+        ++gaps;
+        for (const float t : {covered, (covered + span.start) / 2, Below(span.start)}) {
+          expectFrame(t, kBackground);
+        }
+      }
+      const Colour picture = OverBackground(WindowColour(scheduled.scene, i));
+      const float end = EndInSlot(span, slot);
+      for (const float t : {span.start, (span.start + end) / 2, Below(end)}) {
+        expectFrame(t, picture);
+      }
+      covered = std::max(covered, end);
+    }
+    EXPECT_EQ(covered, slot.end) << "the slot's last stretch shows no picture";
+    EXPECT_EQ(gaps, scheduled.gaps);
   }
 }
 
@@ -113,36 +170,46 @@ TEST_F(PictureScenes, SlideshowSwitchesPicturesInTheSameFrameAtEveryBoundary) {
     EXPECT_EQ(*before, OverBackground(WindowColour(1, i - 1))) << "t = " << Below(start);
   }
   // The last picture stays until the tunnel takes over.
-  const auto last = FrameColour(RenderSlideshowScene, Below(123.45f));
+  const auto last = FrameColour(RenderSlideshowScene, Below(SlotOf(RenderSlideshowScene).end));
   ASSERT_TRUE(last);
   EXPECT_EQ(*last, OverBackground(WindowColour(1, slideshowSchedule.size() - 1)));
 }
 
-TEST_F(PictureScenes, SchedulesShowTheBitmapsOfTheirWindows) {
-  // Bitmaps by time, independent of how the tables are laid out.
-  struct Case {
-    float t;
-    uint16_t bitmap;
-  };
-  const Case picture[] = {{41.16f, 198}, {51.87f, 138}};
-  const Case slideshow[] = {{58.59f, 201}, {65.02f, 203}, {71.02f, 206}, {78.02f, 209}, {85.02f, 210},
-                            {91.02f, 211}, {100.02f, 106}, {108.02f, 212}, {116.02f, 213}};
-  auto shown = [](std::span<const PictureSpan> schedule, float t) {
-    std::vector<uint16_t> bitmaps;
-    for (const PictureSpan& w : schedule)
-      if (SpanHolds(w, t)) bitmaps.push_back(w.resourceId);
-    return bitmaps;
-  };
-  for (const Case& c : picture) EXPECT_EQ(shown(pictureSchedule, c.t), std::vector<uint16_t>{c.bitmap});
-  for (const Case& c : slideshow)
-    EXPECT_EQ(shown(slideshowSchedule, c.t), std::vector<uint16_t>{c.bitmap});
+// A schedule fills its slot: it starts with the slot, its spans never overlap, its last
+// picture lasts until the slot ends, and each of its pictures is in the executable once.
+TEST_F(PictureScenes, SchedulesFillTheirSlotsWithoutOverlap) {
+  for (const Scheduled& scheduled : kScheduled) {
+    SCOPED_TRACE(scheduled.name);
+    const TimelineSlot& slot = SlotOf(scheduled.render);
+    const std::vector<size_t> order = ByStart(scheduled.schedule);
+    ASSERT_FALSE(order.empty());
+    EXPECT_EQ(scheduled.schedule[order.front()].start, slot.start);
+    for (size_t k = 0; k + 1 < order.size(); ++k) {
+      const PictureSpan& span = scheduled.schedule[order[k]];
+      const PictureSpan& next = scheduled.schedule[order[k + 1]];
+      EXPECT_LT(span.start, span.end) << span.resourceId;
+      EXPECT_LE(span.end, next.start) << span.resourceId << " overlaps " << next.resourceId;
+    }
+    EXPECT_GE(scheduled.schedule[order.back()].end, slot.end);
+
+    std::vector<uint16_t> ids;
+    for (const PictureSpan& span : scheduled.schedule) {
+      EXPECT_FALSE(platform::FindBitmapResource(span.resourceId).empty()) << span.resourceId;
+      ids.push_back(span.resourceId);
+    }
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end()) << "a picture shown twice";
+  }
 }
 
 TEST_F(PictureScenes, WhitePictureStaysWhiteAndBlackLeavesTheBackground) {
   scene_test::FillTexture(slideshowTextures[0], 255, 255, 255);
   scene_test::FillTexture(slideshowTextures[1], 0, 0, 0);
-  EXPECT_EQ(FrameColour(RenderSlideshowScene, 60.0f), (Colour{255, 255, 255}));
-  EXPECT_EQ(FrameColour(RenderSlideshowScene, 66.0f), kBackground);
+  const PictureSpan& white = slideshowSchedule[0];
+  const PictureSpan& black = slideshowSchedule[1];
+  EXPECT_EQ(FrameColour(RenderSlideshowScene, (white.start + white.end) / 2),
+            (Colour{255, 255, 255}));
+  EXPECT_EQ(FrameColour(RenderSlideshowScene, (black.start + black.end) / 2), kBackground);
 }
 
 TEST_F(PictureScenes, PictureCoversTheFrameWhateverCullingAndDepthStateItFinds) {
@@ -150,7 +217,8 @@ TEST_F(PictureScenes, PictureCoversTheFrameWhateverCullingAndDepthStateItFinds) 
   glCullFace(GL_BACK);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_NEVER);
-  const auto colour = FrameColour(RenderPictureScene, 45.0f);
+  const PictureSpan& span = pictureSchedule[1];
+  const auto colour = FrameColour(RenderPictureScene, (span.start + span.end) / 2);
   glDisable(GL_CULL_FACE);
   glDisable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
@@ -158,27 +226,45 @@ TEST_F(PictureScenes, PictureCoversTheFrameWhateverCullingAndDepthStateItFinds) 
   EXPECT_EQ(*colour, OverBackground(WindowColour(0, 1)));
 }
 
-TEST_F(PictureScenes, LoadersMakeOneTextureForEveryPictureInLoadOrder) {
-  // Fresh names in a fresh context come in increasing order, so the names tell the
-  // order the bitmaps were loaded in.
-  auto nameOf = [](std::span<const PictureSpan> schedule, std::span<const GLuint> names,
-                   uint16_t bitmap) {
-    for (size_t i = 0; i < schedule.size(); ++i)
-      if (schedule[i].resourceId == bitmap) return names[i];
-    return GLuint{0};
-  };
+// Fresh names in a fresh context come in increasing order, so the names tell the order
+// start-up loaded the bitmaps in: each loader in its own load order, which names every
+// picture of its schedule once, and the scenes in start-up order.
+TEST_F(PictureScenes, StartUpLoadsOneTextureForEveryPictureInLoadOrder) {
   std::vector<GLuint> loaded;
-  for (const uint16_t id : {198, 138}) loaded.push_back(nameOf(pictureSchedule, pictureTextures, id));
-  for (const uint16_t id : {201, 106, 203, 206, 209, 210, 211, 212, 213})
-    loaded.push_back(nameOf(slideshowSchedule, slideshowTextures, id));
+  for (const Scheduled& scheduled : kScheduled) {
+    SCOPED_TRACE(scheduled.name);
+    std::vector<uint16_t> scheduleIds,
+        loadIds(scheduled.loadOrder.begin(), scheduled.loadOrder.end());
+    for (const PictureSpan& span : scheduled.schedule) scheduleIds.push_back(span.resourceId);
+    std::sort(scheduleIds.begin(), scheduleIds.end());
+    std::sort(loadIds.begin(), loadIds.end());
+    EXPECT_EQ(loadIds, scheduleIds);
+
+    const auto textures = scheduled.scene == 0 ? std::span<const GLuint>(pictureTextures)
+                                               : std::span<const GLuint>(slideshowTextures);
+    for (const uint16_t id : scheduled.loadOrder) {
+      for (size_t i = 0; i < scheduled.schedule.size(); ++i) {
+        if (scheduled.schedule[i].resourceId == id) loaded.push_back(textures[i]);
+      }
+    }
+  }
   for (size_t i = 0; i < loaded.size(); ++i) {
     EXPECT_NE(loaded[i], 0u) << i;
     if (i > 0) {
       EXPECT_GT(loaded[i], loaded[i - 1]) << i;
     }
   }
-  // The slideshow's 201 is a texture of its own, not the intro's.
-  EXPECT_NE(nameOf(slideshowSchedule, slideshowTextures, 201), GetIntroSceneTextures().meshBase);
+  // The intro loads before the pictures (its 201 is a texture of its own, not the
+  // slideshow's), the tunnel and the cube after them.
+  const IntroSceneTextures intro = GetIntroSceneTextures();
+  for (const GLuint name : {intro.meshScroll, intro.meshBase, intro.title, intro.text}) {
+    EXPECT_LT(name, loaded.front());
+  }
+  const TunnelSceneTextures tunnel = GetTunnelSceneTextures();
+  const CubeSceneTextures cube = GetCubeSceneTextures();
+  for (const GLuint name : {tunnel.wall, tunnel.overlay, cube.face, cube.tint, cube.overlay}) {
+    EXPECT_GT(name, loaded.back());
+  }
 }
 
 }  // namespace

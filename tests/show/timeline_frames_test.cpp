@@ -8,20 +8,31 @@
 #include <limits>
 #include <vector>
 
+#include "app/program.h"
+#include "audio/music.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/offscreen.h"
-#include "audio/music.h"
 #include "render/gl.h"
-#include "tests/support/scene_support.h"
 #include "show/picture_scenes.h"
 #include "show/scenes.h"
 #include "show/timeline.h"
+#include "tests/support/scene_support.h"
 
 namespace {
 
 using Matrix = std::array<float, 16>;
 
 enum class Scene { None, Intro, Cube, Picture, Slideshow, Tunnel };
+
+// The scene a renderer draws, as DrawnScene tells it from the frame.
+Scene SceneOf(void (*renderer)()) {
+  if (renderer == RenderIntroScene) return Scene::Intro;
+  if (renderer == RenderCubeScene) return Scene::Cube;
+  if (renderer == RenderPictureScene) return Scene::Picture;
+  if (renderer == RenderSlideshowScene) return Scene::Slideshow;
+  if (renderer == RenderTunnelScene) return Scene::Tunnel;
+  return Scene::None;
+}
 
 const char* Name(Scene scene) {
   constexpr const char* names[] = {"none", "intro", "cube", "picture", "slideshow", "tunnel"};
@@ -56,19 +67,14 @@ void ResetMatrices() {
 
 class TimelineFrames : public ::testing::Test {
  protected:
-  static constexpr uint8_t kPictureRed = 200;  // every picture-scene texture
+  static constexpr uint8_t kPictureRed = 200;      // every picture-scene texture
   static constexpr uint8_t kSlideshowGreen = 200;  // every slideshow texture
 
   static void SetUpTestSuite() {
     headless::Reset();
     ASSERT_TRUE(offscreen::Open(160, 120));
     scene_test::SetClocks(0.0f, 5.0f, 1.0 / 60.0);
-    // The loaders in the order start-up runs them.
-    LoadIntroScene();
-    LoadPictureScene();
-    LoadSlideshowScene();
-    LoadTunnelScene();
-    LoadCubeScene();
+    LoadScenes();
     // The two picture scenes differ only in their pictures; these colours tell them apart.
     for (const GLuint t : pictureTextures) scene_test::FillTexture(t, kPictureRed, 0, 0);
     for (const GLuint t : slideshowTextures) scene_test::FillTexture(t, 0, kSlideshowGreen, 0);
@@ -119,14 +125,18 @@ TEST_F(TimelineFrames, MusicTimeShowsTheSceneOfItsSlot) {
     float t;
     Scene scene;
   };
-  const Case cases[] = {
-      {0.0f, Scene::None},         {-1.0f, Scene::None},
-      {nan, Scene::None},          {below(27.45f), Scene::Intro},
-      {27.45f, Scene::Cube},       {below(41.16f), Scene::Cube},
-      {41.16f, Scene::Picture},    {below(58.59f), Scene::Picture},
-      {58.59f, Scene::Slideshow},  {below(123.45f), Scene::Slideshow},
-      {123.45f, Scene::Tunnel},    {1000.0f, Scene::Tunnel},
+  std::vector<Case> cases = {
+      {0.0f, Scene::None},
+      {-1.0f, Scene::None},
+      {nan, Scene::None},
+      {1000.0f, SceneOf(timelineSlots.back().render)},
   };
+  // At each bound the slot it starts, one float below it the slot before.
+  for (size_t i = 1; i < timelineSlots.size(); ++i) {
+    const float bound = timelineSlots[i].start;
+    cases.push_back({below(bound), SceneOf(timelineSlots[i - 1].render)});
+    cases.push_back({bound, SceneOf(timelineSlots[i].render)});
+  }
   for (const Case& c : cases) {
     PrepareFrame();
     scene_test::SetClocks(c.t, 5.0f, 1.0 / 60.0);
@@ -163,14 +173,17 @@ std::vector<float> AttributeState() {
                            GL_LIGHTING, GL_ALPHA_TEST, GL_POLYGON_OFFSET_FILL}) {
     state.push_back(glIsEnabled(cap));
   }
-  for (const auto& [what, count] :
-       std::initializer_list<std::pair<GLenum, int>>{
-           {GL_BLEND_SRC, 1}, {GL_BLEND_DST, 1}, {GL_DEPTH_FUNC, 1}, {GL_DEPTH_WRITEMASK, 1},
-           {GL_COLOR_CLEAR_VALUE, 4}, {GL_CULL_FACE_MODE, 1}, {GL_FRONT_FACE, 1},
-           {GL_POLYGON_MODE, 2}, {GL_LINE_WIDTH, 1}, {GL_CURRENT_COLOR, 4}, {GL_FOG_MODE, 1},
-           {GL_FOG_START, 1}, {GL_FOG_END, 1}, {GL_FOG_COLOR, 4}, {GL_LINE_SMOOTH_HINT, 1},
-           {GL_PERSPECTIVE_CORRECTION_HINT, 1}, {GL_MATRIX_MODE, 1}, {GL_ACTIVE_TEXTURE, 1},
-           {GL_SHADE_MODEL, 1}, {GL_VIEWPORT, 4}}) {
+  for (const auto& [what, count] : std::initializer_list<std::pair<GLenum, int>>{
+           {GL_BLEND_SRC, 1},         {GL_BLEND_DST, 1},
+           {GL_DEPTH_FUNC, 1},        {GL_DEPTH_WRITEMASK, 1},
+           {GL_COLOR_CLEAR_VALUE, 4}, {GL_CULL_FACE_MODE, 1},
+           {GL_FRONT_FACE, 1},        {GL_POLYGON_MODE, 2},
+           {GL_LINE_WIDTH, 1},        {GL_CURRENT_COLOR, 4},
+           {GL_FOG_MODE, 1},          {GL_FOG_START, 1},
+           {GL_FOG_END, 1},           {GL_FOG_COLOR, 4},
+           {GL_LINE_SMOOTH_HINT, 1},  {GL_PERSPECTIVE_CORRECTION_HINT, 1},
+           {GL_MATRIX_MODE, 1},       {GL_ACTIVE_TEXTURE, 1},
+           {GL_SHADE_MODEL, 1},       {GL_VIEWPORT, 4}}) {
     add(what, count);
   }
   GLint active = 0;

@@ -1,15 +1,17 @@
 // tunnel_scene_test.cpp -- frames of the tunnel scene drawn offscreen: the fog that blacks
-// out the wall from 20 units on and leaves it untouched nearer than 10, the overlay over
-// everything, and the wall picture streaming towards the viewer.
+// out the wall from 20 units on and leaves it untouched nearer than 10, and the wall
+// picture streaming towards the viewer. Its overlay is checked with the cube's in
+// scene_overlays_test.cpp.
+#include "show/tunnel_scene.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "platform/headless/headless.h"
 #include "platform/headless/offscreen.h"
-#include "tests/support/scene_support.h"
 #include "show/scenes.h"
-#include "show/tunnel_scene.h"
+#include "tests/support/scene_support.h"
 
 namespace {
 
@@ -82,20 +84,6 @@ TEST_F(TunnelScene, WallIsFogBlackFromTwentyUnitsAndUnfoggedNearerThanTen) {
     // The eye looks down the tube: its far end lies in the middle of the view.
     EXPECT_EQ(frame.At(kWidth / 2, kHeight / 2)[0], 0);
     EXPECT_GE(frame.At(0, 0)[0], 254);
-  }
-}
-
-TEST_F(TunnelScene, OverlayIsAddedOverTheWholeFrame) {
-  // A mid-grey wall keeps the sum below saturation.
-  FillTexture(textures.wall, 100, 100, 100);
-  FillTexture(textures.overlay, 0, 0, 0);
-  const Frame bare = Draw(8.0f);
-  FillTexture(textures.overlay, 40, 0, 25);
-  const Frame overlaid = Draw(8.0f);
-  for (size_t i = 0; i < bare.rgba.size(); i += 4) {
-    ASSERT_NEAR(overlaid.rgba[i], bare.rgba[i] + 40, 1) << "pixel " << i / 4;
-    ASSERT_EQ(overlaid.rgba[i + 1], bare.rgba[i + 1]) << "pixel " << i / 4;
-    ASSERT_NEAR(overlaid.rgba[i + 2], bare.rgba[i + 2] + 25, 1) << "pixel " << i / 4;
   }
 }
 

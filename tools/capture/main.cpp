@@ -18,6 +18,10 @@ int main(int argc, char** argv) {
     std::fputs(capture::HelpText(), stdout);
     return capture::kExitDone;
   }
+  if (parsed.options.version) {
+    std::fputs(capture::VersionText(), stdout);
+    return capture::kExitDone;
+  }
   capture::InstallStopHandlers();
   return capture::RunCapture(parsed.options);
 }

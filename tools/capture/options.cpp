@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string_view>
 
 namespace capture {
@@ -71,6 +72,10 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
     std::string_view argument = arguments[i];
     if (argument == "--help" || argument == "-h") {
       o.help = true;
+      return parsed;
+    }
+    if (argument == "--version") {
+      o.version = true;
       return parsed;
     }
     if (!argument.starts_with("--")) return fail("unexpected argument '" + arguments[i] + "'");
@@ -143,7 +148,18 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
     return fail("nothing to write: give --png DIR, --video FILE.mp4, or both");
   }
   if (o.to && *o.to <= o.from) return fail("--to must lie after --from");
+  if (o.musicFile.empty()) o.musicFile = DefaultMusicFile();
   return parsed;
+}
+
+std::string DefaultMusicFile() {
+  constexpr const char* kLocal = "datas/kv2005-4.ogg";
+  std::error_code error;
+  if (std::filesystem::exists(kLocal, error)) return kLocal;
+#ifdef KV2005_INSTALLED_MUSIC
+  if (std::filesystem::exists(KV2005_INSTALLED_MUSIC, error)) return KV2005_INSTALLED_MUSIC;
+#endif
+  return kLocal;
 }
 
 const char* HelpText() {
@@ -151,7 +167,7 @@ const char* HelpText() {
 
 Draws the show without a window, frame by frame at a fixed frame rate, exactly as
 the live show draws it, and writes the frames as PNG files or an MP4 video with
-the music. Run it from the folder that holds datas/ (the build folder).
+the music. Output paths are relative to the working folder.
 
   --size WxH      frame size in pixels (default 800x600)
   --fps N         frames per second, a whole number (default 60)
@@ -166,8 +182,10 @@ the music. Run it from the folder that holds datas/ (the build folder).
                   named by their time with three decimals (45.5 gives 45.500.png);
                   each is the frame of a full capture at this frame rate nearest
                   to T
-  --music FILE    the music (default datas/kv2005-4.ogg)
+  --music FILE    the music (default datas/kv2005-4.ogg in the working folder if
+                  it is there, else the installed music)
   --help          this text
+  --version       the program's version
 
 The animation state a frame depends on is built up frame by frame from time 0, so a
 late --from or still first runs the earlier frames without saving them. Outputs
@@ -176,6 +194,8 @@ appear only once complete: an interrupted or failed capture leaves nothing behin
 Exit codes: 0 done, 1 failed, 2 bad arguments, 130 interrupted.
 )";
 }
+
+const char* VersionText() { return "kv2005-capture " KV2005_VERSION "\n"; }
 
 std::string StillFileName(double seconds) {
   char name[64];

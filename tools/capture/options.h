@@ -17,8 +17,9 @@ struct Options {
   std::string pngFolder;     // empty: no PNG frames
   std::string videoFile;     // empty: no video
   std::vector<double> stills;
-  std::string musicFile = "datas/kv2005-4.ogg";
+  std::string musicFile;  // --music, else DefaultMusicFile()
   bool help = false;
+  bool version = false;
 };
 
 // What --to defaults to past the end of the track: the tunnel stays on screen.
@@ -30,10 +31,18 @@ struct ParsedOptions {
 };
 
 // Reads the arguments after the program name. Checks them against each other, not
-// against the file system.
+// against the file system; only the default music is looked up there.
 ParsedOptions ParseOptions(const std::vector<std::string>& arguments);
 
+// The music when --music is not given: datas/kv2005-4.ogg under the working directory,
+// as the show reads it, else the installed copy if there is one (an installed capture
+// runs from anywhere). When neither exists, the working directory's name, which the
+// failure message then shows.
+std::string DefaultMusicFile();
+
 const char* HelpText();
+// "kv2005-capture VERSION" and a line end.
+const char* VersionText();
 
 // The name of a still in the PNG folder: the seconds with three decimals.
 std::string StillFileName(double seconds);

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "tests/support/ogg_writer.h"
 #include "tools/soundtrack/dsp.h"
-#include "tools/soundtrack/ogg_writer.h"
 #include "tools/soundtrack/piece.h"
 
 int main(int argc, char** argv) {
@@ -15,13 +15,18 @@ int main(int argc, char** argv) {
     return 2;
   }
   const auto started = std::chrono::steady_clock::now();
-  // -2.5 dBFS leaves the encoder room for its overshoots below -1 dBFS.
-  const soundtrack::StereoMix mix = soundtrack::RenderPiece(-2.5f);
+  // -2.8 dBFS leaves the encoder room for its overshoots, which the accents' sharp
+  // broadband onsets make large, below -1 dBFS.
+  const soundtrack::StereoMix mix = soundtrack::RenderPiece(-2.8f);
   const auto rendered = std::chrono::steady_clock::now();
 
   const std::filesystem::path output = argv[1];
   if (output.has_parent_path()) std::filesystem::create_directories(output.parent_path());
-  if (!soundtrack::WriteOggVorbis(output.string(), mix, 0.4f)) {
+  const ogg::VorbisSettings settings{.rate = soundtrack::kRate,
+                                     .quality = 0.4f,
+                                     .serial = 2005,
+                                     .title = "kv2005 invitation soundtrack"};
+  if (!ogg::WriteVorbis(output.string(), {mix.left, mix.right}, settings)) {
     std::fprintf(stderr, "kv2005-make-soundtrack: cannot write %s\n", argv[1]);
     return 1;
   }

@@ -1,19 +1,39 @@
-// piece.h -- the show's soundtrack as a score: 140 BPM in A minor, laid out in bars so
-// that its sections turn where the show's scenes turn, and rendered by our own
-// synthesiser (dsp.h) into a stereo mix.
+// piece.h -- the show's soundtrack as a score: about 140 BPM in A minor, on a tempo map
+// pinned to the show's fixed times so that every scene and picture change falls on a
+// downbeat with an accent, rendered by our own synthesiser (dsp.h) into a stereo mix.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
 namespace soundtrack {
 
+// 140 BPM at 44100 Hz: a sixteenth note is exactly 4725 samples. The tempo map stays
+// within a few per cent of it, and the delay and the ducking keep this grid.
 inline constexpr double kBeatsPerMinute = 140.0;
-// At 140 BPM and 44100 Hz a sixteenth note is exactly 4725 samples.
 inline constexpr int64_t kSixteenth = 4725;
 inline constexpr int64_t kBeat = 4 * kSixteenth;
-inline constexpr int64_t kBar = 4 * kBeat;  // 1.7143 s
-inline constexpr int kBars = 88;            // 150.86 s
+
+// The show's changes by music time: the invitation text, the cube lattice, the
+// pictures and their second picture, the slideshow and its eight picture changes, the
+// tunnel. The score pins a downbeat to each.
+inline constexpr std::array<double, 14> kShowChanges{13.73,  27.45,  41.16,  51.87, 58.59,
+                                                     65.02,  71.02,  78.02,  85.02, 91.02,
+                                                     100.02, 108.02, 116.02, 123.45};
+
+struct Span {
+  double from, to;  // seconds
+};
+
+// Where the kick drives the cube scene's beat probe, at a steady 140 BPM.
+inline constexpr Span kCubeDrop{27.45, 41.16};
+// The passages without a beat, where the probe must stay (almost) quiet.
+inline constexpr std::array<Span, 4> kQuietPassages{
+    {{0.0, 13.73}, {41.16, 58.59}, {100.02, 123.45}, {157.74, 172.0}}};
+// The full sections: kick, bass, drums and the whole band.
+inline constexpr std::array<Span, 3> kFullSections{
+    {{27.45, 41.16}, {78.02, 100.02}, {123.45, 150.88}}};
 
 struct StereoMix {
   std::vector<float> left, right;
@@ -21,8 +41,11 @@ struct StereoMix {
   float limitedShare = 0.0f;      // share of the samples it took down by more than 1 dB
 };
 
-// Renders the whole piece, peak-normalised to the given ceiling in dBFS, with a
-// clean fade at the very end.
+// The downbeats of the piece's bars, in samples, and where the last bar ends.
+std::vector<int64_t> BarStarts();
+
+// Renders the whole piece, peak-normalised to the given ceiling in dBFS, ending on a
+// long tail that fades to exact silence.
 StereoMix RenderPiece(float ceilingDecibels);
 
 // Sample peak of either channel, and the second at which it occurs.

@@ -1,12 +1,17 @@
-// probe_report.cpp -- kv2005-probe-report: how the show's beat probe and levels come
-// out on a music file, per scene, for balancing the soundtrack.
+// probe_report.cpp -- kv2005-probe-report: how the show's beat probe, the levels and the
+// accents come out on a music file, per scene and per change of the show, for
+// balancing the soundtrack.
 // Usage: kv2005-probe-report <music.ogg>
 //
 // Reads the file through the audio library's decode-only path and asks
 // SpectrumLevel(stream, 3.0, 0.225) at every frame of a 60 fps show, as the cube scene
-// does; prints per scene the frames on which it fires, the peak and the RMS level.
-// In the cube scene it also counts the kicks (every beat at 140 BPM) that fired the
-// probe at least once, and the frames that fired away from any kick.
+// does; prints per scene the frames on which it fires, the peak, the RMS level and the
+// energy share above 150 Hz. In the cube scene it also counts the kicks (every beat of
+// the score's 140 BPM grid there) that fired the probe at least once, and the frames
+// that fired away from any kick; in the quiet passages, the frames that fired at all.
+// Per change of the show: the strongest onset (broadband spectral flux) within 30 ms,
+// its offset, strength and rank among the onsets within 2 s either side, and the
+// energy share above 150 Hz of the four seconds after it.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -15,6 +20,8 @@
 
 #include "audio/audio_library.h"
 #include "audio/music.h"
+#include "tools/soundtrack/accents.h"
+#include "tools/soundtrack/piece.h"
 
 namespace {
 
@@ -31,9 +38,20 @@ constexpr std::array kScenes{
 };
 
 constexpr double kFrame = 1.0 / 60.0;
-constexpr double kBeat = 60.0 / 140.0;
+constexpr double kHighBand = 150.0;
 
 double Decibels(double value) { return value > 0.0 ? 20.0 * std::log10(value) : -200.0; }
+
+int FiringFrames(uint32_t stream, double from, double to, int* frames) {
+  int fired = 0;
+  *frames = 0;
+  for (int64_t k = static_cast<int64_t>(std::ceil(from / kFrame)); k * kFrame < to; ++k) {
+    audio::SetStreamSeconds(stream, k * kFrame);
+    ++*frames;
+    fired += SpectrumLevel(stream, 3.0f, 0.225f) > 0.0f;
+  }
+  return fired;
+}
 
 }  // namespace
 
@@ -53,18 +71,14 @@ int main(int argc, char** argv) {
   audio::ReadDecodedSamples(stream, 0, samples.data(), static_cast<int64_t>(samples.size()));
   std::printf("%s: %.2f s at %d Hz, decoded to mono as the show plays it\n\n", argv[1], length,
               rate);
-  std::printf("%-13s %8s %8s %7s %9s %9s %10s\n", "scene", "from s", "to s", "frames", "fired",
-              "peak dB", "RMS dB");
+  std::printf("%-13s %8s %8s %7s %7s %9s %8s %9s\n", "scene", "from s", "to s", "frames", "fired",
+              "peak dB", "RMS dB", ">150 Hz");
 
   float overallPeak = 0.0f;
   for (const Scene& scene : kScenes) {
     const double to = std::min(scene.to, length);
-    int frames = 0, fired = 0;
-    for (int64_t k = static_cast<int64_t>(std::ceil(scene.from / kFrame)); k * kFrame < to; ++k) {
-      audio::SetStreamSeconds(stream, k * kFrame);
-      ++frames;
-      fired += SpectrumLevel(stream, 3.0f, 0.225f) > 0.0f;
-    }
+    int frames = 0;
+    const int fired = FiringFrames(stream, scene.from, to, &frames);
     float peak = 0.0f;
     double energy = 0.0;
     const auto first = static_cast<size_t>(scene.from * rate);
@@ -75,22 +89,36 @@ int main(int argc, char** argv) {
     }
     overallPeak = std::max(overallPeak, peak);
     const double rms = last > first ? std::sqrt(energy / static_cast<double>(last - first)) : 0.0;
-    std::printf("%-13s %8.2f %8.2f %7d %9d %9.2f %10.2f\n", scene.name, scene.from, to, frames,
-                fired, Decibels(peak), Decibels(rms));
+    std::printf("%-13s %8.2f %8.2f %7d %7d %9.2f %8.2f %8.0f%%\n", scene.name, scene.from, to,
+                frames, fired, Decibels(peak), Decibels(rms),
+                100.0 * soundtrack::EnergyShareAbove(samples, rate, scene.from, to, kHighBand));
   }
 
-  // The cube scene jolts on the probe: which kicks (every beat at 140 BPM whose hit
-  // falls inside the scene) make it jolt, and does anything else?
-  constexpr double kCubeFrom = 27.45, kCubeTo = 41.16;
+  std::printf("\nfull sections, energy share above %.0f Hz (at least 33%% wanted):\n", kHighBand);
+  for (const soundtrack::Span& span : soundtrack::kFullSections) {
+    std::printf("  %7.2f - %7.2f s  %3.0f%%\n", span.from, span.to,
+                100.0 * soundtrack::EnergyShareAbove(samples, rate, span.from, span.to, kHighBand));
+  }
+
+  std::printf("\nquiet passages, frames that fire the probe (under 10%% wanted):\n");
+  for (const soundtrack::Span& span : soundtrack::kQuietPassages) {
+    int frames = 0;
+    const int fired = FiringFrames(stream, span.from, std::min(span.to, length), &frames);
+    std::printf("  %7.2f - %7.2f s  %4d of %4d  (%.1f%%)\n", span.from, span.to, fired, frames,
+                frames > 0 ? 100.0 * fired / frames : 0.0);
+  }
+
+  // The cube scene jolts on the probe: which kicks make it jolt, and does anything else?
+  const soundtrack::Span cube = soundtrack::kCubeDrop;
+  const double beat = (cube.to - cube.from) / 32.0;
   int kicks = 0, kicksFired = 0, strayFrames = 0;
   float strongest = 0.0f, strongestStray = 0.0f;
-  for (int64_t beat = static_cast<int64_t>(std::ceil((kCubeFrom - 0.15) / kBeat));
-       beat * kBeat + 0.05 < kCubeTo; ++beat) {
-    const double kick = beat * kBeat;
+  for (int n = 0; n < 32; ++n) {
+    const double kick = cube.from + n * beat;
     ++kicks;
     bool fired = false;
-    for (int64_t k = static_cast<int64_t>(std::ceil(std::max(kick, kCubeFrom) / kFrame));
-         k * kFrame < std::min(kick + kBeat, kCubeTo); ++k) {
+    for (int64_t k = static_cast<int64_t>(std::ceil(kick / kFrame)); k * kFrame < kick + beat;
+         ++k) {
       audio::SetStreamSeconds(stream, k * kFrame);
       const float level = SpectrumLevel(stream, 3.0f, 0.0f);
       const bool nearKick = k * kFrame - kick < 0.3;
@@ -104,12 +132,36 @@ int main(int argc, char** argv) {
     kicksFired += fired;
   }
   std::printf(
-      "\ncube lattice: %d of %d kicks fire the probe; %d frames fire more than 0.3 s after a "
-      "kick\n",
-      kicksFired, kicks, strayFrames);
+      "\ncube lattice: %d of %d kicks (%.2f BPM) fire the probe; %d frames fire more than 0.3 s "
+      "after a kick\n",
+      kicksFired, kicks, 60.0 / beat, strayFrames);
   std::printf("bin 1 level: up to %.3f on kicks, up to %.3f between them (threshold 0.225)\n",
               strongest, strongestStray);
-  std::printf("peak of the mono decode: %.2f dBFS\n", Decibels(overallPeak));
+
+  const std::vector<soundtrack::Onset> onsets =
+      soundtrack::FindOnsets(soundtrack::SpectralFlux(samples, rate));
+  std::printf(
+      "\nchanges of the show: the strongest onset within 30 ms, ranked among the onsets within "
+      "2 s\n%9s %10s %12s %10s %7s %13s\n",
+      "change s", "offset ms", "flux dB/bin", "rank", "strong", ">150 Hz next");
+  int strong = 0;
+  for (const double change : soundtrack::kShowChanges) {
+    const soundtrack::Accent accent = soundtrack::AccentAt(onsets, change);
+    const double share =
+        soundtrack::EnergyShareAbove(samples, rate, change, change + 4.0, kHighBand);
+    strong += accent.Strong();
+    if (!accent.found) {
+      std::printf("%9.2f %10s %12s %10s %7s %12.0f%%\n", change, "-", "-", "-", "no",
+                  100.0 * share);
+      continue;
+    }
+    std::printf("%9.2f %+10.1f %12.2f %5d/%-4d %7s %12.0f%%\n", change, 1000.0 * accent.offset,
+                accent.strength, accent.rank, accent.neighbours, accent.Strong() ? "yes" : "no",
+                100.0 * share);
+  }
+  std::printf("%d of %zu changes land on a strong accent\n", strong,
+              soundtrack::kShowChanges.size());
+  std::printf("\npeak of the mono decode: %.2f dBFS\n", Decibels(overallPeak));
   audio::FreeStream(stream);
   return 0;
 }

@@ -1,5 +1,5 @@
-// ogg_writer.cpp -- libvorbisenc's analysis loop over the mix, pages into a file.
-#include "tools/soundtrack/ogg_writer.h"
+// ogg_writer.cpp -- libvorbisenc's analysis loop over the channels, pages into a file.
+#include "tests/support/ogg_writer.h"
 
 #include <vorbis/vorbisenc.h>
 
@@ -7,9 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "tools/soundtrack/dsp.h"
-
-namespace soundtrack {
+namespace ogg {
 namespace {
 
 bool WritePage(std::FILE* file, const ogg_page& page) {
@@ -28,14 +26,17 @@ struct Encoder {
   ogg_stream_state stream{};
   bool ready = false;
 
-  explicit Encoder(float quality) {
+  Encoder(int channels, const VorbisSettings& settings) {
     vorbis_info_init(&info);
-    if (vorbis_encode_init_vbr(&info, 2, kRate, quality) != 0) return;
+    if (channels < 1 ||
+        vorbis_encode_init_vbr(&info, channels, settings.rate, settings.quality) != 0) {
+      return;
+    }
     vorbis_comment_init(&comment);
-    vorbis_comment_add_tag(&comment, "TITLE", "kv2005 invitation soundtrack");
+    if (!settings.title.empty()) vorbis_comment_add_tag(&comment, "TITLE", settings.title.c_str());
     vorbis_analysis_init(&dsp, &info);
     vorbis_block_init(&dsp, &block);
-    ogg_stream_init(&stream, 2005);
+    ogg_stream_init(&stream, settings.serial);
     ready = true;
   }
   ~Encoder() {
@@ -51,15 +52,8 @@ struct Encoder {
   Encoder& operator=(const Encoder&) = delete;
 };
 
-}  // namespace
-
-bool WriteOggVorbis(const std::string& path, const StereoMix& mix, float quality) {
-  Encoder encoder(quality);
-  if (!encoder.ready) return false;
-  const std::string temporary = path + ".part";
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (file == nullptr) return false;
-
+bool Encode(std::FILE* file, Encoder& encoder, const std::vector<std::span<const float>>& channels,
+            size_t chunkFrames, size_t* headerBytes) {
   bool ok = true;
   ogg_packet identification, comment, setup;
   vorbis_analysis_headerout(&encoder.dsp, &encoder.comment, &identification, &comment, &setup);
@@ -67,19 +61,24 @@ bool WriteOggVorbis(const std::string& path, const StereoMix& mix, float quality
   ogg_stream_packetin(&encoder.stream, &comment);
   ogg_stream_packetin(&encoder.stream, &setup);
   ogg_page page;
-  while (ogg_stream_flush(&encoder.stream, &page) != 0) ok = ok && WritePage(file, page);
+  size_t written = 0;
+  while (ogg_stream_flush(&encoder.stream, &page) != 0) {
+    ok = ok && WritePage(file, page);
+    written += static_cast<size_t>(page.header_len + page.body_len);
+  }
+  if (headerBytes != nullptr) *headerBytes = written;
 
-  constexpr size_t kChunk = 4096;
-  const size_t length = mix.left.size();
+  const size_t length = channels[0].size();
   size_t offset = 0;
   bool endSignalled = false;
   bool endOfStream = false;
   while (!endOfStream) {
     if (offset < length) {
-      const size_t count = std::min(kChunk, length - offset);
+      const size_t count = std::min(chunkFrames, length - offset);
       float** buffer = vorbis_analysis_buffer(&encoder.dsp, static_cast<int>(count));
-      std::copy_n(mix.left.begin() + static_cast<std::ptrdiff_t>(offset), count, buffer[0]);
-      std::copy_n(mix.right.begin() + static_cast<std::ptrdiff_t>(offset), count, buffer[1]);
+      for (size_t c = 0; c < channels.size(); ++c) {
+        std::copy_n(channels[c].begin() + static_cast<std::ptrdiff_t>(offset), count, buffer[c]);
+      }
       vorbis_analysis_wrote(&encoder.dsp, static_cast<int>(count));
       offset += count;
     } else {
@@ -103,6 +102,23 @@ bool WriteOggVorbis(const std::string& path, const StereoMix& mix, float quality
       endOfStream = true;
     }
   }
+  return ok;
+}
+
+}  // namespace
+
+bool WriteVorbis(const std::string& path, const std::vector<std::span<const float>>& channels,
+                 const VorbisSettings& settings, size_t* headerBytes) {
+  if (channels.empty() || settings.chunkFrames == 0) return false;
+  for (const auto& channel : channels) {
+    if (channel.size() != channels[0].size()) return false;
+  }
+  Encoder encoder(static_cast<int>(channels.size()), settings);
+  if (!encoder.ready) return false;
+  const std::string temporary = path + ".part";
+  std::FILE* file = std::fopen(temporary.c_str(), "wb");
+  if (file == nullptr) return false;
+  bool ok = Encode(file, encoder, channels, settings.chunkFrames, headerBytes);
   ok = std::fclose(file) == 0 && ok;
   std::error_code error;
   if (ok) std::filesystem::rename(temporary, path, error);
@@ -110,4 +126,4 @@ bool WriteOggVorbis(const std::string& path, const StereoMix& mix, float quality
   return ok && !error;
 }
 
-}  // namespace soundtrack
+}  // namespace ogg

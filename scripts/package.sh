@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds the Debian package build/kv2005_<version>_<arch>.deb: installs what is missing,
+# configures for the prefix /usr (the package's, which the capture tool compiles in),
+# builds, and lets CPack compute the dependencies from the libraries the programs link.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup.sh"
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+cmake --build "$root/build" -j"$(nproc)"
+cd "$root/build"
+cpack -G DEB
+ls "$root"/build/kv2005_*.deb
