@@ -11,6 +11,7 @@ packages=(
   xvfb xauth xdotool x11-utils xfonts-base imagemagick
   ffmpeg sound-theme-freedesktop
   dpkg-dev file desktop-file-utils appstream man-db
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 googletest zip unzip
 )
 
 missing=()

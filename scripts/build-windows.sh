@@ -1,0 +1,162 @@
+#!/usr/bin/env bash
+# build-windows.sh -- cross-builds the show for 64-bit Windows with Debian's mingw-w64
+# and packs build-windows/kv2005-windows.zip (kv2005.exe, datas/kv2005-4.ogg, a short
+# README). Installs what is missing, builds libogg, libvorbis and KissFFT from Debian's
+# source packages once (kept in build-windows/deps), paints the bitmaps and renders the
+# soundtrack with natively built tools (build-windows/host), then builds the show.
+#
+#   scripts/build-windows.sh           the executable and the zip
+#   scripts/build-windows.sh --tests   also the tests, and runs them under Wine and Xvfb
+#                                      (extra arguments go to ctest)
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=${KV_WINDOWS_BUILD_DIR:-$root/build-windows}
+deps=$out/deps
+prefix=$deps/prefix
+# A native build folder for the generators; scripts/test.sh passes its own.
+host=${KV_HOST_BUILD_DIR:-$out/host}
+toolchain=$root/cmake/mingw-w64-x86_64.cmake
+jobs=${KV_JOBS:-$(nproc)}
+with_tests=OFF
+if [ "${1:-}" = "--tests" ]; then
+  with_tests=ON
+  shift
+fi
+
+say() { echo "build-windows: $*" >&2; }
+
+# ---- Packages ---------------------------------------------------------------
+
+packages=(
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
+  wine wine64 googletest dpkg-dev cmake pkg-config zip unzip
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  say "installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+"$root/scripts/setup.sh"  # what the native tools need
+
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache
+                                         -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
+
+# ---- Libraries from Debian's source packages --------------------------------
+
+# Fetched with apt's own options and private folders: the machine's apt configuration
+# is only read (its deb entries, turned into deb-src entries), never changed.
+fetch_sources() {
+  local apt=$deps/apt
+  rm -rf "$apt" "$deps/src"
+  mkdir -p "$apt/sources.d" "$apt/lists/partial" "$apt/cache/archives/partial" "$deps/src"
+  local i=0 f
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -e "$f" ] || continue
+    sed -E 's/^Types:.*/Types: deb-src/' "$f" >"$apt/sources.d/machine-$((i++)).sources"
+  done
+  : >"$apt/sources.list"
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -e "$f" ] || continue
+    sed -nE 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$f" >>"$apt/sources.list"
+  done
+  local options=(-o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=$apt/sources.d"
+                 -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache"
+                 -o "APT::Sandbox::User=$(id -un)")
+  say "fetching the sources of libogg, libvorbis and kissfft"
+  apt-get "${options[@]}" update -qq
+  (cd "$deps/src" && apt-get "${options[@]}" source --download-only -qq libogg libvorbis kissfft)
+  # Unpacked with Debian's patches applied.
+  (cd "$deps/src" && for dsc in *.dsc; do dpkg-source -x "$dsc" >/dev/null 2>&1; done)
+}
+
+# cross_build SOURCE [CMAKE OPTIONS...]: a static build installed into the prefix.
+cross_build() {
+  local source=$1
+  shift
+  cmake -S "$source" -B "$source/build-mingw" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTING=OFF \
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_INCLUDEDIR=include -DCMAKE_INSTALL_LIBDIR=lib \
+    -DCMAKE_PREFIX_PATH="$prefix" "${launcher[@]}" "$@" \
+    >"$source/build-mingw.log"
+  cmake --build "$source/build-mingw" -j"$jobs" >>"$source/build-mingw.log"
+  cmake --install "$source/build-mingw" >>"$source/build-mingw.log"
+}
+
+# pkg-config answers for the cross-built libraries only, never the build machine's.
+export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig
+unset PKG_CONFIG_PATH
+
+if [ ! -f "$prefix/.complete" ]; then
+  fetch_sources
+  rm -rf "$prefix"
+  say "cross-building libogg, libvorbis and kissfft into $prefix"
+  cross_build "$(ls -d "$deps"/src/libogg-*/)" -DINSTALL_DOCS=OFF
+  cross_build "$(ls -d "$deps"/src/libvorbis-*/)"
+  cross_build "$(ls -d "$deps"/src/kissfft-*/)" -DKISSFFT_DATATYPE=float -DKISSFFT_STATIC=ON \
+    -DKISSFFT_TEST=OFF -DKISSFFT_TOOLS=OFF -DKISSFFT_PKGCONFIG=ON
+  # mingw-w64 has the GLU library but no pkg-config file for it.
+  cat >"$prefix/lib/pkgconfig/glu.pc" <<'EOF'
+Name: glu
+Description: OpenGL utility library of Windows
+Version: 1.3
+Libs: -lglu32
+EOF
+  ls "$deps"/src/*.dsc | xargs -n1 basename >"$prefix/.complete"
+fi
+
+# ---- The bitmaps and the soundtrack, made by the native tools ---------------
+
+say "painting the bitmaps and rendering the soundtrack natively"
+if [ -z "${KV_HOST_BUILD_DIR:-}" ]; then
+  env -u PKG_CONFIG_LIBDIR cmake -S "$root" -B "$host" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
+    >/dev/null
+fi
+host_targets=(bitmaps soundtrack)
+[ "$with_tests" = ON ] && host_targets+=(send_close)  # the end-to-end tests' close button
+env -u PKG_CONFIG_LIBDIR cmake --build "$host" -j"$jobs" --target "${host_targets[@]}" >/dev/null
+
+# ---- The show ---------------------------------------------------------------
+
+say "building the show for Windows in $out"
+# The tests build with warnings as errors, as the native tests do.
+cmake -S "$root" -B "$out" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_PREFIX_PATH="$prefix" -DPKG_CONFIG_ARGN=--static -DKV_HOST_DATA_DIR="$host" \
+  -DKV_WINDOWS_TESTS="$with_tests" -DKV_WARNINGS_AS_ERRORS="$with_tests" "${launcher[@]}" >/dev/null
+targets=(kv2005)
+[ "$with_tests" = ON ] && targets=(all)
+cmake --build "$out" -j"$jobs" --target "${targets[@]}"
+
+exe=$out/kv2005.exe
+# Only DLLs every Windows has: the C runtime and C++ runtime are linked in.
+system_dlls='^(kernel32|user32|gdi32|opengl32|glu32|winmm|msvcrt|advapi32|shell32|ole32|ws2_32|comctl32|api-ms-win-crt-[a-z0-9-]+)\.dll$'
+imports=$(x86_64-w64-mingw32-objdump -p "$exe" | awk '/DLL Name:/{print tolower($3)}' | sort -u)
+foreign=$(grep -Ev "$system_dlls" <<<"$imports" || true)
+[ -z "$foreign" ] || { say "kv2005.exe imports DLLs that Windows does not have: $foreign"; exit 1; }
+
+# ---- The zip ----------------------------------------------------------------
+
+stage=$out/package/kv2005
+rm -rf "$out/package" "$out/kv2005-windows.zip"
+mkdir -p "$stage/datas"
+cp "$exe" "$stage/"
+x86_64-w64-mingw32-strip "$stage/kv2005.exe"
+cp "$host/datas/kv2005-4.ogg" "$stage/datas/"
+sed 's/$/\r/' "$root/platform/win32/README.txt" >"$stage/README.txt"
+(cd "$out/package" && zip -qr -9 "$out/kv2005-windows.zip" kv2005)
+say "$(du -h "$out/kv2005-windows.zip" | cut -f1) $out/kv2005-windows.zip"
+say "kv2005.exe imports: $(tr '\n' ' ' <<<"$imports")"
+
+if [ "$with_tests" = ON ]; then
+  say "running the Windows tests under Wine"
+  cd "$out"
+  ctest --output-on-failure "$@"
+fi
