@@ -2,6 +2,8 @@
 // that draws a frame whenever no message is waiting, and the shutdown.
 #include "app/program.h"
 
+#include <cstdio>
+
 #include "app/display.h"
 #include "audio/music.h"
 #include "resources/dialog_template.h"
@@ -9,8 +11,6 @@
 #include "show/timeline.h"
 #include "show/warm_up.h"
 #include "timing/frame_timer.h"
-
-#include <cstdio>
 
 #ifdef KV2005_CHECK_FRAMES
 #include <cstdlib>
@@ -53,8 +53,8 @@ int WinMain(ModuleInstance*, ModuleInstance*, const char*, int) {
                          platform::MB_ICONEXCLAMATION);
   }
 
-  if (!OpenDisplay("VSK", DisplaySettings.width, DisplaySettings.height,
-                   DisplaySettings.colorBits, DisplaySettings.fullscreen != 0)) {
+  if (!OpenDisplay("VSK", DisplaySettings.width, DisplaySettings.height, DisplaySettings.colorBits,
+                   DisplaySettings.fullscreen != 0)) {
     return 0;
   }
 
@@ -83,8 +83,7 @@ int WinMain(ModuleInstance*, ModuleInstance*, const char*, int) {
   return static_cast<int>(message.wParam);
 }
 
-intptr_t SetupDialogProc(platform::Dialog* dialog, uint32_t messageId, uintptr_t wParam,
-                         intptr_t) {
+intptr_t SetupDialogProc(platform::Dialog* dialog, uint32_t messageId, uintptr_t wParam, intptr_t) {
   using platform::CheckDlgButton;
   using platform::IsDlgButtonChecked;
 
@@ -92,8 +91,7 @@ intptr_t SetupDialogProc(platform::Dialog* dialog, uint32_t messageId, uintptr_t
     CheckDlgButton(dialog, IDC_KUNG_FU, true);
     CheckDlgButton(dialog, IDC_BEER, true);
     CheckDlgButton(dialog, IDC_FULLSCREEN, true);
-    platform::CheckRadioButton(dialog, IDC_RESOLUTION_800, IDC_RESOLUTION_1024,
-                               IDC_RESOLUTION_800);
+    platform::CheckRadioButton(dialog, IDC_RESOLUTION_800, IDC_RESOLUTION_1024, IDC_RESOLUTION_800);
     platform::CheckRadioButton(dialog, IDC_DEPTH_16, IDC_DEPTH_32, IDC_DEPTH_32);
     return false;
   }

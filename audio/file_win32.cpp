@@ -88,8 +88,7 @@ int SeekMusicFile(void* file, ogg_int64_t offset, int whence) {
 }
 
 int64_t MusicFileSize(void* file) {
-  const auto handle =
-      reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(static_cast<FILE*>(file))));
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(static_cast<FILE*>(file))));
   LARGE_INTEGER size{};
   if (handle == INVALID_HANDLE_VALUE || !GetFileSizeEx(handle, &size)) return -1;
   return static_cast<int64_t>(size.QuadPart);

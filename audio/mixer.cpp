@@ -110,8 +110,8 @@ int64_t HeardPosition(Stream& stream) {
   if (snapshot.counter != 0) {
     const uint64_t now = OutputClockNow();
     if (now > snapshot.counter) {
-      const double elapsed = static_cast<double>(now - snapshot.counter) /
-                             static_cast<double>(OutputClockFrequency());
+      const double elapsed =
+          static_cast<double>(now - snapshot.counter) / static_cast<double>(OutputClockFrequency());
       heard += static_cast<int64_t>(elapsed * stream.rate);
     }
     heard = std::min(heard, snapshot.end);

@@ -1,9 +1,9 @@
 // embedded_bitmaps.cpp -- the executable's bitmap resources where the OS has no resource
 // section of its own (Linux, the headless platform): the build assembles the BMP files
 // into the executable (resources/) with a table of (id, begin, end) rows, walked here.
-#include "platform/platform.h"
-
 #include <cstddef>
+
+#include "platform/platform.h"
 
 namespace {
 // One row per bitmap, written by the generated assembly file; a zero id ends it.

@@ -9,15 +9,15 @@
 #include <algorithm>
 #include <array>
 
-#include "render/mipmap_chain.h"
 #include "platform/platform.h"
+#include "render/mipmap_chain.h"
 
 namespace {
 
 constexpr size_t kFileHeaderBytes = 14;
 constexpr uint16_t kBitmapSignature = 0x4D42;  // "BM"
-constexpr uint32_t kCoreHeaderBytes = 12;       // BITMAPCOREHEADER
-constexpr uint32_t kCompressionNone = 0;        // BI_RGB
+constexpr uint32_t kCoreHeaderBytes = 12;      // BITMAPCOREHEADER
+constexpr uint32_t kCompressionNone = 0;       // BI_RGB
 
 // BITMAPINFOHEADER and its later versions, which only add fields behind it.
 constexpr std::array<uint32_t, 5> kInfoHeaderSizes{40, 52, 56, 108, 124};
@@ -73,7 +73,8 @@ std::optional<BitmapPixels> ParseBitmapFile(std::span<const uint8_t> file) {
   if (planes != 1 || bitsPerPixel != 24 || compression != kCompressionNone) return std::nullopt;
 
   const uint64_t rowBytes = BitmapRowBytes(static_cast<uint64_t>(width));
-  if (pixelOffset < kFileHeaderBytes + headerBytes || pixelOffset > file.size()) return std::nullopt;
+  if (pixelOffset < kFileHeaderBytes + headerBytes || pixelOffset > file.size())
+    return std::nullopt;
   const uint64_t available = file.size() - pixelOffset;
   // Divided rather than multiplied, so that absurd sizes cannot wrap around.
   if (static_cast<uint64_t>(height) > available / rowBytes) return std::nullopt;

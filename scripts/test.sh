@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything, and runs every test headless: unit
-# and offscreen GL tests need no display, the end-to-end tests start their own Xvfb.
+# Installs what is missing, checks the format, builds everything with warnings as
+# errors, and runs every test headless: unit and offscreen GL tests need no display,
+# the end-to-end tests start their own Xvfb.
 # Then the same tests again on a second build under AddressSanitizer and
 # UndefinedBehaviorSanitizer (scripts/sanitize.sh, in build-asan/).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+# The tree keeps one format (.clang-format); a file out of it fails the run.
+git -C "$root" ls-files -z '*.c' '*.cpp' '*.h' |
+  (cd "$root" && xargs -0 clang-format --dry-run --Werror)
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DKV_WARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build "$root/build" -j"$(nproc)"
 cd "$root/build"
 ctest --output-on-failure -j"$(nproc)" "$@"

@@ -124,8 +124,13 @@ void DrawCubeLattice(float halfSize, float gap, float originX, float originY, fl
 CubeVertex MakeCubeVertex(int corner, float halfSize, float centerX, float centerY, float centerZ,
                           float shift) {
   const CubeCorner& c = cubeCorners[corner];
-  return {centerX + c.x * halfSize, centerY + c.y * halfSize, centerZ + c.z * halfSize,
-          c.s, c.t, c.s + shift, c.t - shift};
+  return {centerX + c.x * halfSize,
+          centerY + c.y * halfSize,
+          centerZ + c.z * halfSize,
+          c.s,
+          c.t,
+          c.s + shift,
+          c.t - shift};
 }
 
 void DrawCube(float halfSize, float centerX, float centerY, float centerZ, float shift) {

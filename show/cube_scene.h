@@ -26,9 +26,9 @@ inline constexpr std::array<CubeCorner, 24> cubeCorners = {{
 
 // A vertex as DrawCube sends it.
 struct CubeVertex {
-  float x, y, z;    // position
-  float s0, t0;     // texture unit 0
-  float s1, t1;     // texture unit 1
+  float x, y, z;  // position
+  float s0, t0;   // texture unit 0
+  float s1, t1;   // texture unit 1
 };
 
 CubeVertex MakeCubeVertex(int corner, float halfSize, float centerX, float centerY, float centerZ,

@@ -42,7 +42,9 @@ void RenderSchedule(std::span<const PictureSpan> schedule, std::span<const GLuin
 
 }  // namespace
 
-void LoadPictureScene() { LoadScheduleTextures(pictureLoadOrder, pictureSchedule, pictureTextures); }
+void LoadPictureScene() {
+  LoadScheduleTextures(pictureLoadOrder, pictureSchedule, pictureTextures);
+}
 
 void LoadSlideshowScene() {
   LoadScheduleTextures(slideshowLoadOrder, slideshowSchedule, slideshowTextures);

@@ -13,8 +13,7 @@ struct TunnelPoint {
   float x, y, z;
 };
 // Indexed [angular step r][depth step j].
-using TunnelPoints =
-    std::array<std::array<TunnelPoint, kTunnelDepthSteps>, kTunnelAngleSteps>;
+using TunnelPoints = std::array<std::array<TunnelPoint, kTunnelDepthSteps>, kTunnelAngleSteps>;
 
 // Writes every point of the tube for this time (seconds of animSeconds).
 void FillTunnelPoints(float seconds, TunnelPoints& points);

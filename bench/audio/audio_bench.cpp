@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "bench/support/bench_support.h"
 #include "audio/audio_library.h"
 #include "audio/music.h"
+#include "bench/support/bench_support.h"
 
 namespace {
 

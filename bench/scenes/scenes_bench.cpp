@@ -38,7 +38,7 @@ struct SceneSlot {
 
 // Sampled times lie inside each scene's slot; the intro's straddle the gate at 13.73.
 constexpr SceneSlot kScenes[] = {
-    {"intro", 1.0f, 27.4f},     {"cube", 27.5f, 41.1f},   {"picture", 41.2f, 58.5f},
+    {"intro", 1.0f, 27.4f},       {"cube", 27.5f, 41.1f},     {"picture", 41.2f, 58.5f},
     {"slideshow", 58.6f, 123.4f}, {"tunnel", 123.5f, 200.0f},
 };
 

@@ -10,26 +10,25 @@
 // SideBySide runs GLU and the chain in every iteration and reports GLU's time over
 // the chain's. The warm benchmarks repeat the work in one process.
 #include <benchmark/benchmark.h>
-
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "bench/support/bench_support.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/offscreen.h"
+#include "platform/platform.h"
 #include "render/bitmap_texture.h"
 #include "render/gl.h"
 #include "render/mipmap_chain.h"
-#include "platform/platform.h"
 #include "show/scenes.h"
 
 extern char** environ;
@@ -120,7 +119,8 @@ Timing TimeFreshProcess(Path path) {
   std::string out;
   char buffer[64];
   ssize_t got = 0;
-  while (spawned == 0 && (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0) out.append(buffer, got);
+  while (spawned == 0 && (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0)
+    out.append(buffer, got);
   close(pipeEnds[0]);
   if (spawned != 0) return {};
   int status = 0;
@@ -184,7 +184,10 @@ void BM_StartShowUploads_SideBySide(benchmark::State& state) {
     state.counters["glu_over_chain_cpu"] = glu.cpu / chain.cpu;
   }
 }
-BENCHMARK(BM_StartShowUploads_SideBySide)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartShowUploads_SideBySide)
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
 
 // The scene loaders as StartShow runs them, in one process, each time in a new context.
 void BM_StartShowLoaders_WarmProcess(benchmark::State& state) {

@@ -46,7 +46,6 @@ class DefaultStopSignals {
   struct sigaction terminate_ {};
 };
 
-
 using platform::IDNO;
 using platform::IDOK;
 using platform::IDYES;

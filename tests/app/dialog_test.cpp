@@ -1,8 +1,8 @@
 // The launch dialog's procedure: its start-up states and how OK reads the controls.
 #include <gtest/gtest.h>
 
-#include "platform/headless/headless.h"
 #include "app/program.h"
+#include "platform/headless/headless.h"
 #include "resources/dialog_template.h"
 
 namespace {
@@ -41,7 +41,9 @@ TEST_F(SetupDialog, OkReadsTheControlsIntoTheSettings) {
       {"defaults", {}, {}, {800, 600, 32, 1}},
       {"windowed", {{IDC_FULLSCREEN, false}}, {}, {800, 600, 32, 0}},
       {"1024 at 16 bits",
-       {{IDC_RESOLUTION_800, false}, {IDC_RESOLUTION_1024, true}, {IDC_DEPTH_32, false},
+       {{IDC_RESOLUTION_800, false},
+        {IDC_RESOLUTION_1024, true},
+        {IDC_DEPTH_32, false},
         {IDC_DEPTH_16, true}},
        {},
        {1024, 768, 16, 1}},

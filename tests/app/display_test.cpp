@@ -1,12 +1,13 @@
 // Opening and closing the display: every failing step, the full-screen fall-back,
 // and what the window procedure makes of Escape and a close request.
+#include "app/display.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "app/display.h"
-#include "platform/headless/headless.h"
 #include "app/program.h"
+#include "platform/headless/headless.h"
 
 namespace {
 

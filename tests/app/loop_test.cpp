@@ -7,9 +7,9 @@
 #include <filesystem>
 
 #include "app/display.h"
+#include "app/program.h"
 #include "platform/headless/gl_seam.h"
 #include "platform/headless/headless.h"
-#include "app/program.h"
 #include "resources/dialog_template.h"
 
 namespace {

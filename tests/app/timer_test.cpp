@@ -1,6 +1,5 @@
 // The animation clock over an injected performance counter.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>

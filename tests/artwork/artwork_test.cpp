@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <utility>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -29,17 +29,19 @@ struct Expected {
 void PrintTo(const Expected& e, std::ostream* os) { *os << "bitmap " << e.id; }
 
 constexpr std::array<Expected, 21> bitmapTable = {{
-    {101, 256, 256, 24}, {106, 800, 600, 24}, {121, 512, 512, 24}, {122, 1, 1, 24},     {131, 256, 256, 24},
-    {138, 800, 657, 24}, {169, 255, 98, 16},  {180, 365, 343, 24}, {182, 512, 512, 24}, {183, 512, 512, 24},
-    {197, 512, 512, 24}, {198, 800, 600, 24}, {201, 800, 600, 24}, {202, 128, 128, 24}, {203, 640, 480, 24},
-    {206, 640, 480, 24}, {209, 800, 600, 24}, {210, 640, 480, 24}, {211, 640, 480, 24}, {212, 800, 600, 24},
+    {101, 256, 256, 24}, {106, 800, 600, 24}, {121, 512, 512, 24}, {122, 1, 1, 24},
+    {131, 256, 256, 24}, {138, 800, 657, 24}, {169, 255, 98, 16},  {180, 365, 343, 24},
+    {182, 512, 512, 24}, {183, 512, 512, 24}, {197, 512, 512, 24}, {198, 800, 600, 24},
+    {201, 800, 600, 24}, {202, 128, 128, 24}, {203, 640, 480, 24}, {206, 640, 480, 24},
+    {209, 800, 600, 24}, {210, 640, 480, 24}, {211, 640, 480, 24}, {212, 800, 600, 24},
     {213, 640, 427, 24},
 }};
 
 using Bytes = std::vector<uint8_t>;
 
 uint32_t Read32(const Bytes& b, size_t at) {
-  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
+         uint32_t(b[at + 3]) << 24;
 }
 uint16_t Read16(const Bytes& b, size_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
 
@@ -75,7 +77,9 @@ int RunGenerator(const std::string& arguments) {
 struct Picture {
   int width = 0, height = 0;
   std::vector<std::array<uint8_t, 3>> rgb;
-  const std::array<uint8_t, 3>& At(int x, int y) const { return rgb[size_t(y) * size_t(width) + size_t(x)]; }
+  const std::array<uint8_t, 3>& At(int x, int y) const {
+    return rgb[size_t(y) * size_t(width) + size_t(x)];
+  }
 };
 
 Picture Decode24(const Bytes& file) {
@@ -104,7 +108,8 @@ class ArtworkTest : public ::testing::Test {
       // The second run writes into a folder that does not exist yet: the generator creates it.
       const fs::path out = run == 0 ? dirs[run] : dirs[run] / "nested" / "bitmaps";
       ASSERT_EQ(RunGenerator(Quoted(out)), 0);
-      for (const Expected& e : bitmapTable) files[run][e.id] = ReadFile(out / (std::to_string(e.id) + ".bmp"));
+      for (const Expected& e : bitmapTable)
+        files[run][e.id] = ReadFile(out / (std::to_string(e.id) + ".bmp"));
     }
   }
   static void TearDownTestSuite() {
@@ -142,7 +147,8 @@ TEST_P(BitmapFormatTest, HasTheTableSizeDepthAndUncompressedBottomUpLayout) {
   ASSERT_EQ(b.size(), 54u + size_t(rowBytes) * size_t(e.height));
   const uint32_t used = uint32_t(e.width) * e.bitsPerPixel / 8;
   for (int32_t row = 0; row < e.height; ++row)
-    for (uint32_t pad = used; pad < rowBytes; ++pad) ASSERT_EQ(b[54 + size_t(row) * rowBytes + pad], 0) << e.id;
+    for (uint32_t pad = used; pad < rowBytes; ++pad)
+      ASSERT_EQ(b[54 + size_t(row) * rowBytes + pad], 0) << e.id;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryBitmap, BitmapFormatTest, ::testing::ValuesIn(bitmapTable),
@@ -224,7 +230,8 @@ TEST_P(LetteringTest, IsWhiteOnBlackAndClearOfTheEdges) {
       ASSERT_TRUE(px[0] == px[1] && px[1] == px[2]) << c.id << " at " << x << "," << y;
       brightest = std::max(brightest, px[0]);
       sum += px[0];
-      const bool edge = x < c.hiddenLeftColumns + 2 || x >= p.width - 2 || y < 2 || y >= p.height - 2;
+      const bool edge =
+          x < c.hiddenLeftColumns + 2 || x >= p.width - 2 || y < 2 || y >= p.height - 2;
       if (edge) {
         ASSERT_LE(px[0], 8) << c.id << " has ink at " << x << "," << y;
       }
@@ -357,8 +364,9 @@ TEST_F(ArtworkTest, AssemblyFitsItsTarget) {
   const fs::path source = dirs[0] / "embedded_bitmaps.S";
   const std::string elf =
       Preprocess(source, "-U__ELF__ -D__ELF__=1 -U__SIZEOF_POINTER__ -D__SIZEOF_POINTER__=8");
-  const std::string pe = Preprocess(source, "-U__ELF__ -U__SIZEOF_POINTER__ -D__SIZEOF_POINTER__=4 "
-                                            "-U__USER_LABEL_PREFIX__ -D__USER_LABEL_PREFIX__=_");
+  const std::string pe = Preprocess(source,
+                                    "-U__ELF__ -U__SIZEOF_POINTER__ -D__SIZEOF_POINTER__=4 "
+                                    "-U__USER_LABEL_PREFIX__ -D__USER_LABEL_PREFIX__=_");
   ASSERT_FALSE(elf.empty());
   ASSERT_FALSE(pe.empty());
   EXPECT_NE(elf.find(".section .note.GNU-stack"), std::string::npos);
@@ -484,8 +492,8 @@ TEST_F(IconTest, WritesOnlyTheSizesAskedFor) {
   for (const auto& entry : fs::directory_iterator(dirs[0] / "icons"))
     folders.push_back(entry.path().filename().string());
   std::sort(folders.begin(), folders.end());
-  EXPECT_EQ(folders, (std::vector<std::string>{"128x128", "16x16", "256x256", "32x32", "48x48",
-                                               "64x64"}));
+  EXPECT_EQ(folders,
+            (std::vector<std::string>{"128x128", "16x16", "256x256", "32x32", "48x48", "64x64"}));
 }
 
 TEST(IconGenerator, RefusesSizesThatAreNotIconSizes) {

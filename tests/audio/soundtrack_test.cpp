@@ -56,8 +56,8 @@ class Soundtrack : public testing::Test {
       const double coefficient = 2.0 * std::cos(2.0 * std::numbers::pi * hertz / kRate);
       double s1 = 0.0, s2 = 0.0;
       for (size_t i = 0; i < count; ++i) {
-        const double window =
-            0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(count));
+        const double window = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) /
+                                                   static_cast<double>(count));
         const double s0 = mono[first + i] * window + coefficient * s1 - s2;
         s2 = s1;
         s1 = s0;
@@ -157,8 +157,8 @@ TEST_F(Soundtrack, KickFiresTheProbeInTheCubeSceneAndNothingElseDoes) {
   for (int n = 0; n < 32; ++n) {
     const double kick = cube.from + n * beat;
     bool fired = false;
-    for (int64_t k = static_cast<int64_t>(std::ceil(kick / kFrame)); static_cast<double>(k) * kFrame < kick + beat;
-         ++k) {
+    for (int64_t k = static_cast<int64_t>(std::ceil(kick / kFrame));
+         static_cast<double>(k) * kFrame < kick + beat; ++k) {
       if (!ProbeFiresAt(static_cast<double>(k) * kFrame)) continue;
       if (static_cast<double>(k) * kFrame - kick < 0.3) {
         fired = true;
@@ -175,8 +175,8 @@ TEST_F(Soundtrack, KickFiresTheProbeInTheCubeSceneAndNothingElseDoes) {
 TEST_F(Soundtrack, ProbeStaysAlmostQuietWithoutTheBeat) {
   for (const soundtrack::Span& span : soundtrack::kQuietPassages) {
     int frames = 0, fired = 0;
-    for (int64_t k = static_cast<int64_t>(std::ceil(span.from / kFrame)); static_cast<double>(k) * kFrame < span.to;
-         ++k) {
+    for (int64_t k = static_cast<int64_t>(std::ceil(span.from / kFrame));
+         static_cast<double>(k) * kFrame < span.to; ++k) {
       ++frames;
       fired += ProbeFiresAt(static_cast<double>(k) * kFrame);
     }

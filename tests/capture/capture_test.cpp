@@ -480,7 +480,8 @@ TEST_F(Capture, HostileMusicFilesCannotPlanAbsurdRanges) {
       frames =
           static_cast<long long>(ProbeNumber(Probe(folder + "/show.mp4", "v:0"), "nb_read_frames"));
       // Music as far as the range goes, silence made by ffmpeg after the decoded end.
-      EXPECT_NEAR(ProbeNumber(Probe(folder + "/show.mp4", "a:0"), "duration"), static_cast<double>(frames) / 3.0, 0.05);
+      EXPECT_NEAR(ProbeNumber(Probe(folder + "/show.mp4", "a:0"), "duration"),
+                  static_cast<double>(frames) / 3.0, 0.05);
     } else {
       frames = static_cast<long long>(ListFolder(folder + "/frames").size());
       EXPECT_EQ(ListFolder(folder + "/frames"), FrameNames(0, frames)) << c.what;

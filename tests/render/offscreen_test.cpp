@@ -1,13 +1,14 @@
 // offscreen_test.cpp -- the offscreen harness the GL tests, benchmarks and the
 // capture tool stand on: its context, its read-back and its extension lookup.
+#include "platform/headless/offscreen.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 
-#include "platform/headless/gl_seam.h"
-#include "platform/headless/offscreen.h"
-#include "platform/platform.h"
 #include "audio/music.h"
+#include "platform/headless/gl_seam.h"
+#include "platform/platform.h"
 #include "render/gl.h"
 #include "timing/frame_timer.h"
 
@@ -50,8 +51,8 @@ TEST_F(Offscreen, ReadsRowsBottomUpAndTightlyWhateverThePackSettings) {
   glPixelStorei(GL_PACK_ALIGNMENT, 8);
   const auto pixels = offscreen::ReadPixels();
   ASSERT_EQ(pixels.size(), 5u * 4u * 4u);
-  EXPECT_EQ(pixels[4 * 4], 255);                // row 0 is the bottom row
-  EXPECT_EQ(pixels[(3 * 5) * 4 + 1], 255);      // row 3 the top one
+  EXPECT_EQ(pixels[4 * 4], 255);            // row 0 is the bottom row
+  EXPECT_EQ(pixels[(3 * 5) * 4 + 1], 255);  // row 3 the top one
   EXPECT_EQ(offscreen::ReadPixel(4, 0).r, 255);
   EXPECT_EQ(offscreen::ReadPixel(0, 3).g, 255);
   GLint alignment = 0;

@@ -1,5 +1,7 @@
 // overlay_test.cpp -- the additive overlay quad: where it lands, how it adds, when
 // it is culled or hidden, and the GL state it leaves behind.
+#include "render/overlay.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -9,7 +11,6 @@
 #include "platform/headless/offscreen.h"
 #include "render/bitmap_texture.h"
 #include "render/gl.h"
-#include "render/overlay.h"
 #include "tests/support/bmp_builder.h"
 
 namespace {
@@ -78,22 +79,26 @@ TEST_P(OverlayAtWindowSize, FullSizeQuadCoversTheViewportWithThePictureUpright) 
   // are left out: there the bilinear filter reaches across the repeating edge.
   const int e = 4;
   const Probe probes[] = {
-      {e, h - 1 - e, {255, 0, 0, 0}},     {w / 4, h * 3 / 4, {255, 0, 0, 0}},
-      {w - 1 - e, h - 1 - e, {0, 255, 0, 0}}, {w * 3 / 4, h * 3 / 4, {0, 255, 0, 0}},
-      {e, e, {0, 0, 255, 0}},             {w / 4, h / 4, {0, 0, 255, 0}},
-      {w - 1 - e, e, {255, 255, 255, 0}}, {w * 3 / 4, h / 4, {255, 255, 255, 0}},
+      {e, h - 1 - e, {255, 0, 0, 0}},
+      {w / 4, h * 3 / 4, {255, 0, 0, 0}},
+      {w - 1 - e, h - 1 - e, {0, 255, 0, 0}},
+      {w * 3 / 4, h * 3 / 4, {0, 255, 0, 0}},
+      {e, e, {0, 0, 255, 0}},
+      {w / 4, h / 4, {0, 0, 255, 0}},
+      {w - 1 - e, e, {255, 255, 255, 0}},
+      {w * 3 / 4, h / 4, {255, 255, 255, 0}},
   };
   for (const Probe& probe : probes) {
     const offscreen::Pixel p = offscreen::ReadPixel(probe.x, probe.y);
-    EXPECT_TRUE(Near(p.r, probe.colour.r) && Near(p.g, probe.colour.g) &&
-                Near(p.b, probe.colour.b))
+    EXPECT_TRUE(Near(p.r, probe.colour.r) && Near(p.g, probe.colour.g) && Near(p.b, probe.colour.b))
         << "at " << probe.x << ", " << probe.y << ": " << int(p.r) << " " << int(p.g) << " "
         << int(p.b);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowSizes, OverlayAtWindowSize,
-                         ::testing::Values(std::array<int, 2>{800, 600}, std::array<int, 2>{1024, 768}));
+                         ::testing::Values(std::array<int, 2>{800, 600},
+                                           std::array<int, 2>{1024, 768}));
 
 struct AddCase {
   const char* name;
@@ -134,8 +139,10 @@ TEST_F(Overlay, ClockwiseQuadIsCulledOnlyWithBackFaceCulling) {
   for (const CullCase c : {CullCase{false, GL_BACK, true}, CullCase{true, GL_FRONT, true},
                            CullCase{true, GL_BACK, false}}) {
     ClearTo(0, 0, 0);
-    if (c.enabled) glEnable(GL_CULL_FACE);
-    else glDisable(GL_CULL_FACE);
+    if (c.enabled)
+      glEnable(GL_CULL_FACE);
+    else
+      glDisable(GL_CULL_FACE);
     glCullFace(c.face);
     DrawOverlay(white, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f);
     EXPECT_EQ(offscreen::ReadPixel(400, 300).r, c.drawn ? 255 : 0)

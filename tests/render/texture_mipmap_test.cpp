@@ -70,9 +70,9 @@ GLuint Upload(const std::vector<uint8_t>& file, bool withGlu) {
 TEST_F(MipmapChain, SameSizesAndPicturesAsGlu) {
   // The show's sizes and a few that test the rounding of each side. (GLU mangles
   // pictures one or two pixels wide that it must rescale, so none is compared here.)
-  const std::array<int, 2> sizes[] = {{800, 600}, {800, 657}, {640, 480}, {640, 427}, {365, 343},
-                                      {256, 256}, {512, 512}, {3, 5},     {1, 1},     {768, 767},
-                                      {767, 768}, {6, 3}};
+  const std::array<int, 2> sizes[] = {{800, 600}, {800, 657}, {640, 480}, {640, 427},
+                                      {365, 343}, {256, 256}, {512, 512}, {3, 5},
+                                      {1, 1},     {768, 767}, {767, 768}, {6, 3}};
   for (const auto& [width, height] : sizes) {
     SCOPED_TRACE(testing::Message() << width << " x " << height);
     const auto file = MakeBmp(width, height, Picture);
@@ -106,8 +106,8 @@ TEST_F(MipmapChain, NarrowPictureKeepsItsRowsInOrderAndFlatStaysFlat) {
   const auto levels = Levels(Upload(column, false));
   ASSERT_EQ(levels.size(), 4u);
   ASSERT_EQ(levels[0].height, 8);
-  EXPECT_EQ(levels[0].rgba[0], 10);   // bottom row
-  EXPECT_EQ(levels[0].rgba[28], 190); // top row
+  EXPECT_EQ(levels[0].rgba[0], 10);    // bottom row
+  EXPECT_EQ(levels[0].rgba[28], 190);  // top row
   for (int y = 1; y < 8; ++y) EXPECT_GE(levels[0].rgba[y * 4], levels[0].rgba[(y - 1) * 4]) << y;
   EXPECT_NEAR(levels[3].rgba[0], 100, 1);  // the mean of the column, within rounding
 
@@ -122,8 +122,8 @@ TEST_F(MipmapChain, NarrowPictureKeepsItsRowsInOrderAndFlatStaysFlat) {
 }
 
 TEST(NearestPowerOfTwo, RoundsEachSideAsGluDoes) {
-  const std::array<int, 2> cases[] = {{1, 1},     {2, 2},     {3, 4},     {5, 4},    {6, 8},
-                                      {365, 256}, {343, 256}, {427, 512}, {480, 512}, {600, 512},
+  const std::array<int, 2> cases[] = {{1, 1},     {2, 2},     {3, 4},     {5, 4},      {6, 8},
+                                      {365, 256}, {343, 256}, {427, 512}, {480, 512},  {600, 512},
                                       {640, 512}, {657, 512}, {767, 512}, {768, 1024}, {800, 1024}};
   for (const auto& [side, expected] : cases) EXPECT_EQ(NearestPowerOfTwo(side), expected) << side;
 }

@@ -101,7 +101,8 @@ std::vector<MalformedCase> MalformedFiles() {
 
   std::vector<MalformedCase> cases;
   cases.push_back({"empty", {}});
-  cases.push_back({"only the file header", std::vector<uint8_t>(valid.begin(), valid.begin() + 14)});
+  cases.push_back(
+      {"only the file header", std::vector<uint8_t>(valid.begin(), valid.begin() + 14)});
   cases.push_back({"header cut short", std::vector<uint8_t>(valid.begin(), valid.begin() + 40)});
   auto notBm = valid;
   notBm[0] = 'X';
@@ -116,7 +117,8 @@ std::vector<MalformedCase> MalformedFiles() {
   cases.push_back({"top-down", with([](BmpFields& f) { f.height = -3; })});
   cases.push_back({"zero width", patched(18, 0)});
   cases.push_back({"zero height", patched(22, 0)});
-  cases.push_back({"image size below its rows", with([](BmpFields& f) { f.imageBytes = 16 * 3 - 1; })});
+  cases.push_back(
+      {"image size below its rows", with([](BmpFields& f) { f.imageBytes = 16 * 3 - 1; })});
   auto truncated = valid;
   truncated.pop_back();  // the last row's padding is missing
   cases.push_back({"last row one byte short", truncated});

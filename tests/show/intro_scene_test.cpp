@@ -1,6 +1,8 @@
 // intro_scene_test.cpp -- frames of the intro scene drawn offscreen: the background, the
 // two additive title quads, the gate at 13.73 s with the drifting aim point and the
 // rising invitation text, and the limits of both moving values.
+#include "show/intro_scene.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,9 +11,8 @@
 #include "platform/headless/headless.h"
 #include "platform/headless/offscreen.h"
 #include "render/multitexture.h"
-#include "tests/support/scene_support.h"
-#include "show/intro_scene.h"
 #include "show/scenes.h"
+#include "tests/support/scene_support.h"
 
 namespace {
 
@@ -94,8 +95,8 @@ TEST_F(IntroScene, AtTimeZeroBothQuadsHaveHalfSize200AndAreOnlyTilted) {
   for (const auto& [dx, dy] : directions) {
     for (const double scale : {0.95, 1.05}) {
       GLdouble wx, wy, wz;
-      gluProject(200.0 * scale * dx, 200.0 * scale * dy, 0.0, modelview, projection, viewport,
-                 &wx, &wy, &wz);
+      gluProject(200.0 * scale * dx, 200.0 * scale * dy, 0.0, modelview, projection, viewport, &wx,
+                 &wy, &wz);
       const int x = static_cast<int>(std::floor(wx));
       const int y = static_cast<int>(std::floor(wy));
       if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) continue;
@@ -175,13 +176,13 @@ TEST_F(IntroScene, FirstFrameAfterTheGateMovesBothValuesAndShowsTheText) {
 
 TEST_F(IntroScene, ValuesStopPastTheirLimitsByAtMostOneStep) {
   struct Case {
-    float lookAtX, textSlide;       // before the frame
+    float lookAtX, textSlide;  // before the frame
     float lookAtXAfter, textSlideAfter;
   };
   const Case cases[] = {
-      {339.5f, -1.2f, 354.5f, -1.325f},  // below the limits: one full step each
+      {339.5f, -1.2f, 354.5f, -1.325f},    // below the limits: one full step each
       {354.5f, -1.325f, 354.5f, -1.325f},  // past them: no further step
-      {340.0f, -1.25f, 340.0f, -1.25f},  // exactly at them: stopped
+      {340.0f, -1.25f, 340.0f, -1.25f},    // exactly at them: stopped
   };
   FillTexture(textures.title, 0, 0, 0);
   for (const Case& c : cases) {

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -22,8 +22,10 @@ using Texels = std::array<uint8_t, 16>;  // 4 x 4 grey levels, row 0 at t = 0
 
 // Two textures with a different grey in each texel; chosen so that sums of the two
 // fall below 0.5 (clamped to 0) as well as above 1.5 (clamped to 1).
-constexpr Texels kTexels0 = {10, 60, 120, 250, 200, 30, 90, 160, 40, 220, 140, 70, 255, 0, 180, 100};
-constexpr Texels kTexels1 = {0, 90, 200, 30, 150, 255, 60, 120, 240, 20, 110, 170, 80, 130, 10, 230};
+constexpr Texels kTexels0 = {10, 60,  120, 250, 200, 30, 90,  160,
+                             40, 220, 140, 70,  255, 0,  180, 100};
+constexpr Texels kTexels1 = {0,   90, 200, 30,  150, 255, 60, 120,
+                             240, 20, 110, 170, 80,  130, 10, 230};
 
 GLuint MakeTexture(const Texels& texels) {
   std::vector<uint8_t> rgb;

@@ -57,7 +57,8 @@ inline std::vector<uint8_t> MakeBmp(const BmpFields& f,
     const int32_t y = f.height < 0 ? stored : rows - 1 - stored;
     for (int32_t x = 0; x < f.width; ++x) {
       const Rgb c = pixel(x, y);
-      uint8_t* p = &out[offset + static_cast<size_t>(stored) * rowBytes + static_cast<size_t>(x) * 3];
+      uint8_t* p =
+          &out[offset + static_cast<size_t>(stored) * rowBytes + static_cast<size_t>(x) * 3];
       p[0] = c.b;
       p[1] = c.g;
       p[2] = c.r;

@@ -62,12 +62,8 @@ inline void DrawFrame(void (*renderer)(), float music, float anim, double frameD
 struct Frame {
   int width = 0, height = 0;
   std::vector<uint8_t> rgba;
-  static Frame Read() {
-    return {offscreen::Width(), offscreen::Height(), offscreen::ReadPixels()};
-  }
-  const uint8_t* At(int x, int y) const {
-    return &rgba[(static_cast<size_t>(y) * width + x) * 4];
-  }
+  static Frame Read() { return {offscreen::Width(), offscreen::Height(), offscreen::ReadPixels()}; }
+  const uint8_t* At(int x, int y) const { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
 };
 
 }  // namespace scene_test

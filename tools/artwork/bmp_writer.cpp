@@ -66,7 +66,8 @@ std::vector<uint8_t> EncodeBmp(const Image& image, int bitsPerPixel) {
         out.push_back(ToByte(p.g));
         out.push_back(ToByte(p.r));
       } else {
-        Put16(out, (To5Bits(p.r, x, row) << 10) | (To5Bits(p.g, x, row) << 5) | To5Bits(p.b, x, row));
+        Put16(out,
+              (To5Bits(p.r, x, row) << 10) | (To5Bits(p.g, x, row) << 5) | To5Bits(p.b, x, row));
       }
     }
     while (out.size() - rowStart < rowBytes) out.push_back(0);

@@ -17,17 +17,21 @@ inline float Smoothstep(float edge0, float edge1, float x) {
 inline Rgb operator+(Rgb a, Rgb b) { return {a.r + b.r, a.g + b.g, a.b + b.b}; }
 inline Rgb operator*(Rgb a, Rgb b) { return {a.r * b.r, a.g * b.g, a.b * b.b}; }
 inline Rgb operator*(Rgb a, float s) { return {a.r * s, a.g * s, a.b * s}; }
-inline Rgb Mix(Rgb a, Rgb b, float t) { return {Lerp(a.r, b.r, t), Lerp(a.g, b.g, t), Lerp(a.b, b.b, t)}; }
+inline Rgb Mix(Rgb a, Rgb b, float t) {
+  return {Lerp(a.r, b.r, t), Lerp(a.g, b.g, t), Lerp(a.b, b.b, t)};
+}
 inline Rgb Grey(float v) { return {v, v, v}; }
 
 // 0xRRGGBB to a colour.
 constexpr Rgb Hex(uint32_t rgb) {
-  return {float((rgb >> 16) & 0xFF) / 255.0f, float((rgb >> 8) & 0xFF) / 255.0f, float(rgb & 0xFF) / 255.0f};
+  return {float((rgb >> 16) & 0xFF) / 255.0f, float((rgb >> 8) & 0xFF) / 255.0f,
+          float(rgb & 0xFF) / 255.0f};
 }
 
 // Screen blend: brightens like light added through a lens, never past white.
 inline Rgb Screen(Rgb a, Rgb b) {
-  return {1.0f - (1.0f - a.r) * (1.0f - b.r), 1.0f - (1.0f - a.g) * (1.0f - b.g), 1.0f - (1.0f - a.b) * (1.0f - b.b)};
+  return {1.0f - (1.0f - a.r) * (1.0f - b.r), 1.0f - (1.0f - a.g) * (1.0f - b.g),
+          1.0f - (1.0f - a.b) * (1.0f - b.b)};
 }
 
 struct ColorStop {

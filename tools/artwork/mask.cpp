@@ -19,8 +19,8 @@ float Mask::Sample(float x, float y) const {
 namespace {
 
 // One box pass along rows (stride 1) or columns (stride width); edges read as 0.
-void BoxPass(const std::vector<float>& in, std::vector<float>& out, int count, int length, int step, int lineStep,
-             int radius) {
+void BoxPass(const std::vector<float>& in, std::vector<float>& out, int count, int length, int step,
+             int lineStep, int radius) {
   const float scale = 1.0f / float(2 * radius + 1);
   for (int line = 0; line < count; ++line) {
     const size_t base = size_t(line) * size_t(lineStep);
@@ -77,8 +77,10 @@ Mask Erode(const Mask& source, float radius) {
 }
 
 void FillDisc(Mask& mask, float cx, float cy, float radius, float value) {
-  const int x0 = std::max(0, int(cx - radius - 1)), x1 = std::min(mask.width - 1, int(cx + radius + 1));
-  const int y0 = std::max(0, int(cy - radius - 1)), y1 = std::min(mask.height - 1, int(cy + radius + 1));
+  const int x0 = std::max(0, int(cx - radius - 1)),
+            x1 = std::min(mask.width - 1, int(cx + radius + 1));
+  const int y0 = std::max(0, int(cy - radius - 1)),
+            y1 = std::min(mask.height - 1, int(cy + radius + 1));
   for (int y = y0; y <= y1; ++y)
     for (int x = x0; x <= x1; ++x) {
       const float d = std::hypot(float(x) + 0.5f - cx, float(y) + 0.5f - cy);
@@ -90,8 +92,10 @@ void FillDisc(Mask& mask, float cx, float cy, float radius, float value) {
 void FillRect(Mask& mask, float x0, float y0, float x1, float y1, float value) {
   for (int y = std::max(0, int(y0)); y <= std::min(mask.height - 1, int(y1)); ++y)
     for (int x = std::max(0, int(x0)); x <= std::min(mask.width - 1, int(x1)); ++x) {
-      const float cx = std::clamp(std::min(float(x) + 1.0f, x1) - std::max(float(x), x0), 0.0f, 1.0f);
-      const float cy = std::clamp(std::min(float(y) + 1.0f, y1) - std::max(float(y), y0), 0.0f, 1.0f);
+      const float cx =
+          std::clamp(std::min(float(x) + 1.0f, x1) - std::max(float(x), x0), 0.0f, 1.0f);
+      const float cy =
+          std::clamp(std::min(float(y) + 1.0f, y1) - std::max(float(y), y0), 0.0f, 1.0f);
       mask.At(x, y) = std::min(1.0f, mask.At(x, y) + cx * cy * value);
     }
 }

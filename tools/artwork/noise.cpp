@@ -31,7 +31,9 @@ uint32_t Hash(int x, int y, uint32_t seed) {
   return h;
 }
 
-float HashUnit(int x, int y, uint32_t seed) { return float(Hash(x, y, seed) >> 8) * (1.0f / 16777216.0f); }
+float HashUnit(int x, int y, uint32_t seed) {
+  return float(Hash(x, y, seed) >> 8) * (1.0f / 16777216.0f);
+}
 
 float GradientNoise(float x, float y, uint32_t seed, int periodX, int periodY) {
   const float fx = std::floor(x), fy = std::floor(y);

@@ -7,12 +7,14 @@
 
 void AddMask(Image& image, const Mask& mask, Rgb color, float strength) {
   for (int y = 0; y < image.height; ++y)
-    for (int x = 0; x < image.width; ++x) image.At(x, y) = image.At(x, y) + color * (mask.At(x, y) * strength);
+    for (int x = 0; x < image.width; ++x)
+      image.At(x, y) = image.At(x, y) + color * (mask.At(x, y) * strength);
 }
 
 void OverMask(Image& image, const Mask& mask, Rgb color, float opacity) {
   for (int y = 0; y < image.height; ++y)
-    for (int x = 0; x < image.width; ++x) image.At(x, y) = Mix(image.At(x, y), color, Clamp01(mask.At(x, y) * opacity));
+    for (int x = 0; x < image.width; ++x)
+      image.At(x, y) = Mix(image.At(x, y), color, Clamp01(mask.At(x, y) * opacity));
 }
 
 void Vignette(Image& image, float strength) {
@@ -20,7 +22,8 @@ void Vignette(Image& image, float strength) {
     for (int x = 0; x < image.width; ++x) {
       const float u = (float(x) + 0.5f) / float(image.width) - 0.5f;
       const float v = (float(y) + 0.5f) / float(image.height) - 0.5f;
-      image.At(x, y) = image.At(x, y) * (1.0f - strength * Smoothstep(0.2f, 0.75f, std::sqrt(u * u + v * v)));
+      image.At(x, y) =
+          image.At(x, y) * (1.0f - strength * Smoothstep(0.2f, 0.75f, std::sqrt(u * u + v * v)));
     }
 }
 
@@ -58,7 +61,8 @@ void Reflect(Image& image, int waterline, Rgb tint, float ripple, uint32_t seed)
       Rgb sum;
       for (int dy = -3; dy <= 3; ++dy)
         for (int dx = -2; dx <= 2; ++dx)
-          sum = sum + above.At(std::clamp(sx + dx, 0, image.width - 1), std::clamp(sy + dy, 0, waterline - 1));
+          sum = sum + above.At(std::clamp(sx + dx, 0, image.width - 1),
+                               std::clamp(sy + dy, 0, waterline - 1));
       image.At(x, y) = sum * ((1.0f / 35.0f) * (1.0f - 0.3f * Clamp01(depth / 200.0f))) * tint;
     }
   }

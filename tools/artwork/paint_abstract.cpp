@@ -13,11 +13,13 @@
 void PaintCircuitBoard203(Image& image) {
   // A close look at a machine: green board, gold traces routed on a grid, a chip with its print.
   const float w = float(image.width), h = float(image.height);
-  Mask traces(image.width, image.height), pads(image.width, image.height), chips(image.width, image.height);
+  Mask traces(image.width, image.height), pads(image.width, image.height),
+      chips(image.width, image.height);
   constexpr float cell = 16.0f;
   for (int i = 0; i < 70; ++i) {
     // Each trace walks the grid in straight runs, turning by 45 or 90 degrees.
-    float x = std::floor(HashUnit(i, 0, 2031u) * w / cell) * cell, y = std::floor(HashUnit(i, 1, 2031u) * h / cell) * cell;
+    float x = std::floor(HashUnit(i, 0, 2031u) * w / cell) * cell,
+          y = std::floor(HashUnit(i, 1, 2031u) * h / cell) * cell;
     int dir = int(HashUnit(i, 2, 2031u) * 8.0f);
     FillDisc(pads, x, y, 5.0f);
     for (int run = 0; run < 4; ++run) {
@@ -41,11 +43,13 @@ void PaintCircuitBoard203(Image& image) {
   FillRect(chips, cx0, cy0, cx1, cy1);
   Mask print(image.width, image.height);
   DrawText(print, {Face::MonoBold, 30.0f, 1.0f, 2.0f}, "KV-2005", 0.5f * w, 0.5f * h + 4.0f, 0.5f);
-  DrawText(print, {Face::Sans, 13.0f, 1.0f, 1.0f}, "PARTY PROCESSOR  \u00b7  8 BIT", 0.5f * w, 0.5f * h + 30.0f, 0.5f);
+  DrawText(print, {Face::Sans, 13.0f, 1.0f, 1.0f}, "PARTY PROCESSOR  \u00b7  8 BIT", 0.5f * w,
+           0.5f * h + 30.0f, 0.5f);
   const Mask shadow = Blur(chips, 6);
   Fill(image, [&](float x, float y) {
     const float fibre = 0.5f + 0.5f * Fbm(x / w * 30.0f, y / h * 30.0f, 3, 2034u);
-    Rgb board = Mix(Hex(0x0c3a1c), Hex(0x145a2a), fibre) * (1.0f - 0.5f * shadow.Sample(x - 8.0f, y - 10.0f));
+    Rgb board = Mix(Hex(0x0c3a1c), Hex(0x145a2a), fibre) *
+                (1.0f - 0.5f * shadow.Sample(x - 8.0f, y - 10.0f));
     const int px = int(x), py = int(y);
     const float glint = 0.6f + 0.4f * std::sin((x + y) * 0.02f);
     board = Mix(board, Mix(Hex(0x2a8a40), Hex(0x8ae070), 0.3f * glint), traces.At(px, py) * 0.85f);
@@ -74,7 +78,12 @@ void PaintFractalFire206(Image& image) {
     if (n == 200) return Hex(0x100202) + Hex(0xff6020) * (0.3f * Clamp01(0.05f / (trap + 0.05f)));
     const float smooth = float(n) + 1.0f - std::log2(std::log2(zr * zr + zi * zi) * 0.5f);
     const float v = std::pow(Clamp01(smooth / 60.0f), 0.6f);
-    return Ramp({{0.0f, Hex(0x050000)}, {0.35f, Hex(0x701008)}, {0.6f, Hex(0xe04010)}, {0.8f, Hex(0xffb030)}, {1.0f, Hex(0xfff8e0)}}, v);
+    return Ramp({{0.0f, Hex(0x050000)},
+                 {0.35f, Hex(0x701008)},
+                 {0.6f, Hex(0xe04010)},
+                 {0.8f, Hex(0xffb030)},
+                 {1.0f, Hex(0xfff8e0)}},
+                v);
   });
   Vignette(image, 0.3f);
 }
@@ -131,7 +140,8 @@ Rgb Shade(Vec3 origin, Vec3 dir, int depth) {
   const int hit = Trace(origin, dir, distance);
   if (hit == -2) return Sky(dir);
   const Vec3 point = origin + dir * distance;
-  const Vec3 normal = hit >= 0 ? Normalize(point - spheres[size_t(hit)].center) : Vec3{0.0f, 1.0f, 0.0f};
+  const Vec3 normal =
+      hit >= 0 ? Normalize(point - spheres[size_t(hit)].center) : Vec3{0.0f, 1.0f, 0.0f};
   float blocked;
   const bool shadow = Trace(point + normal * 1e-3f, lightDir, blocked) != -2;
   const float diffuse = shadow ? 0.0f : std::fmax(0.0f, Dot(normal, lightDir));
@@ -148,7 +158,10 @@ Rgb Shade(Vec3 origin, Vec3 dir, int depth) {
   Rgb color = base * (0.2f + 0.8f * diffuse);
   const Vec3 reflected = Reflect(dir, normal);
   if (!shadow) color = color + Grey(std::pow(std::fmax(0.0f, Dot(reflected, lightDir)), 60.0f));
-  if (depth < 3) color = Mix(color, Shade(point + normal * 1e-3f, reflected, depth + 1) * (hit >= 0 ? base : Grey(1.0f)), mirror);
+  if (depth < 3)
+    color = Mix(
+        color, Shade(point + normal * 1e-3f, reflected, depth + 1) * (hit >= 0 ? base : Grey(1.0f)),
+        mirror);
   const float haze = hit == -1 ? 1.0f - std::exp(-distance * 0.02f) : 0.0f;
   return Mix(color, Sky({dir.x, 0.0f, dir.z}), haze);
 }
@@ -181,10 +194,15 @@ void PaintReefCells211(Image& image) {
     const float edge = cell.second - cell.nearest;
     const float body = Smoothstep(0.0f, 0.25f, edge);
     const float kind = float(cell.id & 0xFF) / 255.0f;
-    Rgb c = Ramp({{0.0f, Hex(0x0a5a6a)}, {0.7f, Hex(0x1aa0a0)}, {0.85f, Hex(0xd04a8a)}, {1.0f, Hex(0xff9a60)}}, kind);
+    Rgb c = Ramp({{0.0f, Hex(0x0a5a6a)},
+                  {0.7f, Hex(0x1aa0a0)},
+                  {0.85f, Hex(0xd04a8a)},
+                  {1.0f, Hex(0xff9a60)}},
+                 kind);
     c = c * (0.25f + 0.75f * body) * (1.0f - 0.55f * cell.nearest);
     c = c + Grey(0.5f * std::pow(Clamp01(1.0f - cell.nearest * 2.2f), 8.0f));  // gloss
-    const float caustic = std::pow(1.0f - std::fabs(GradientNoise(x / w * 9.0f, y / h * 7.0f, 2113u)), 12.0f);
+    const float caustic =
+        std::pow(1.0f - std::fabs(GradientNoise(x / w * 9.0f, y / h * 7.0f, 2113u)), 12.0f);
     const float depthFade = 0.35f + 0.65f * (1.0f - y / h);
     return (c + Hex(0x80ffe8) * (0.35f * caustic)) * depthFade + Hex(0x001828) * (1.0f - depthFade);
   });
@@ -200,7 +218,12 @@ void PaintNebula106(Image& image) {
     const float warp = Fbm(u, v, 4, 1061u);
     const float gas = Clamp01(0.5f + 0.9f * Fbm(u + warp, v - warp, 6, 1062u));
     const float dust = Smoothstep(0.45f, 0.8f, 0.5f + 0.5f * Ridged(u * 1.5f, v * 1.5f, 5, 1063u));
-    Rgb c = Ramp({{0.0f, Hex(0x000004)}, {0.45f, Hex(0x1a0a3a)}, {0.7f, Hex(0x9a2a7a)}, {0.9f, Hex(0xff8a5a)}, {1.0f, Hex(0xfff0d0)}}, gas * 1.1f);
+    Rgb c = Ramp({{0.0f, Hex(0x000004)},
+                  {0.45f, Hex(0x1a0a3a)},
+                  {0.7f, Hex(0x9a2a7a)},
+                  {0.9f, Hex(0xff8a5a)},
+                  {1.0f, Hex(0xfff0d0)}},
+                 gas * 1.1f);
     c = c + Hex(0x2050c0) * (0.3f * Clamp01(0.5f - warp));
     return c * (1.0f - 0.6f * dust);
   });
@@ -212,7 +235,8 @@ void PaintNebula106(Image& image) {
       const float dx = (float(x) + 0.5f - px) / radius, dy = (float(y) + 0.5f - py) / radius;
       const float r2 = dx * dx + dy * dy;
       if (r2 > 1.15f) continue;
-      const float rim = std::exp(-std::pow((std::sqrt(r2) - 1.0f) * 18.0f, 2.0f)) * Clamp01(dx * 0.8f - dy * 0.5f + 0.3f);
+      const float rim = std::exp(-std::pow((std::sqrt(r2) - 1.0f) * 18.0f, 2.0f)) *
+                        Clamp01(dx * 0.8f - dy * 0.5f + 0.3f);
       Rgb c = image.At(x, y) + Hex(0x60a0ff) * (0.8f * rim);
       if (r2 <= 1.0f) {
         const Vec3 n{dx, dy, std::sqrt(1.0f - r2)};
@@ -220,7 +244,9 @@ void PaintNebula106(Image& image) {
         const float bands = 0.5f + 0.5f * Fbm(n.x * 2.0f, (n.y + 0.2f * n.x) * 12.0f, 4, 1064u);
         const Rgb surface = Mix(Hex(0x3a2a40), Hex(0xc0a090), bands);
         const float edge = Clamp01((1.0f - std::sqrt(r2)) * radius);  // anti-aliased limb
-        c = Mix(c, surface * (0.02f + lit) + Hex(0x3060c0) * (0.4f * std::pow(1.0f - n.z, 3.0f) * lit), edge);
+        c = Mix(c,
+                surface * (0.02f + lit) + Hex(0x3060c0) * (0.4f * std::pow(1.0f - n.z, 3.0f) * lit),
+                edge);
       }
       image.At(x, y) = c;
     }

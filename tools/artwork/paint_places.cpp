@@ -25,10 +25,16 @@ void PaintValleySunset201(Image& image) {
   const float sunX = 0.56f * w, sunY = 0.47f * h;
   Fill(image, [&](float x, float y) {
     const float v = y / h;
-    Rgb sky = Ramp({{0.0f, Hex(0x1b1446)}, {0.3f, Hex(0x6b2a6e)}, {0.48f, Hex(0xf0784a)}, {0.56f, Hex(0xffd08a)}}, v);
-    const float cloud = Smoothstep(0.1f, 0.6f, Fbm(x / w * 3.0f, v * 14.0f, 5, 2011u)) * Smoothstep(0.5f, 0.15f, v);
+    Rgb sky = Ramp({{0.0f, Hex(0x1b1446)},
+                    {0.3f, Hex(0x6b2a6e)},
+                    {0.48f, Hex(0xf0784a)},
+                    {0.56f, Hex(0xffd08a)}},
+                   v);
+    const float cloud =
+        Smoothstep(0.1f, 0.6f, Fbm(x / w * 3.0f, v * 14.0f, 5, 2011u)) * Smoothstep(0.5f, 0.15f, v);
     sky = Mix(sky, Mix(Hex(0x40184a), Hex(0xff9a6a), Glow(x, y, sunX, sunY, 260.0f)), cloud * 0.8f);
-    return sky + Hex(0xffe0a0) * (0.9f * Glow(x, y, sunX, sunY, 28.0f)) + Grey(Clamp01(8.0f - std::hypot(x - sunX, y - sunY) / 3.0f));
+    return sky + Hex(0xffe0a0) * (0.9f * Glow(x, y, sunX, sunY, 28.0f)) +
+           Grey(Clamp01(8.0f - std::hypot(x - sunX, y - sunY) / 3.0f));
   });
   DrawTerrain(image, {2012u, 110.0f, 0.006f, 16.0f, 0.52f, 5.0f, Normalize({0.1f, 0.25f, 1.0f}),
                       Hex(0xffb070), Hex(0x2a1838), Hex(0x3a3a2a), Hex(0xffe0d0), 0.6f, 0.0016f});
@@ -43,9 +49,12 @@ void PaintGlacier209(Image& image) {
     const float u = x / w, v = y / h;
     Rgb sky = Ramp({{0.0f, Hex(0x020814)}, {0.55f, Hex(0x0a2038)}, {0.62f, Hex(0x1c4a5a)}}, v);
     const float band = 0.25f + 0.1f * std::sin(u * 5.0f) + 0.06f * Fbm(u * 4.0f, 0.5f, 3, 2091u);
-    const float curtain = std::exp(-std::pow((v - band) / 0.09f, 2.0f)) * (v > band ? 1.0f : 0.4f + 0.6f * std::exp(-(band - v) * 12.0f));
+    const float curtain = std::exp(-std::pow((v - band) / 0.09f, 2.0f)) *
+                          (v > band ? 1.0f : 0.4f + 0.6f * std::exp(-(band - v) * 12.0f));
     const float rays = 0.5f + 0.5f * Fbm(u * 40.0f, v * 1.5f, 3, 2092u);
-    sky = sky + Ramp({{0.0f, Hex(0x20ff90)}, {1.0f, Hex(0x8040ff)}}, Clamp01((band - v) * 6.0f + 0.5f)) * (curtain * rays * 0.9f);
+    sky = sky +
+          Ramp({{0.0f, Hex(0x20ff90)}, {1.0f, Hex(0x8040ff)}}, Clamp01((band - v) * 6.0f + 0.5f)) *
+              (curtain * rays * 0.9f);
     return sky;
   });
   Stars(image, 500, 0.6f * h, 0.8f, 209u);
@@ -64,7 +73,8 @@ void PaintHarbourNight198(Image& image) {
     const float v = y / float(waterline);
     Rgb sky = Ramp({{0.0f, Hex(0x05081c)}, {0.7f, Hex(0x1a1a48)}, {1.0f, Hex(0x4a2a5a)}}, v);
     const float cloud = Smoothstep(0.2f, 0.7f, Fbm(x / w * 4.0f, v * 6.0f, 5, 1981u));
-    sky = Mix(sky, Hex(0x2a2c50) + Hex(0x8080a0) * (0.3f * Glow(x, y, moonX, moonY, 160.0f)), cloud * 0.6f);
+    sky = Mix(sky, Hex(0x2a2c50) + Hex(0x8080a0) * (0.3f * Glow(x, y, moonX, moonY, 160.0f)),
+              cloud * 0.6f);
     return sky + Hex(0xd0d8ff) * (0.5f * Glow(x, y, moonX, moonY, 40.0f));
   });
   Stars(image, 260, 0.5f * h, 0.6f, 198u);
@@ -85,20 +95,25 @@ void PaintHarbourNight198(Image& image) {
         const float roof = wall - gable * (1.0f - across);
         dark.At(px, py) = std::fmax(dark.At(px, py), Clamp01(float(py) + 1.0f - roof));
         const int wx = (px - int(x)) / 14, wy = (py - int(wall)) / 16;
-        const bool window = static_cast<float>(py) > wall + 8.0f && (px - int(x)) % 14 > 6 && (py - int(wall)) % 16 > 8 && across < 0.85f;
-        if (window && HashUnit(wx + b * 40, wy, 1983u) < (hall ? 0.7f : 0.25f)) lit.At(px, py) = 1.0f;
+        const bool window = static_cast<float>(py) > wall + 8.0f && (px - int(x)) % 14 > 6 &&
+                            (py - int(wall)) % 16 > 8 && across < 0.85f;
+        if (window && HashUnit(wx + b * 40, wy, 1983u) < (hall ? 0.7f : 0.25f))
+          lit.At(px, py) = 1.0f;
       }
     if (b % 3 == 1) {
       // A harbour crane: mast and jib as thin dark bars.
       const float cx = x + bw + 10.0f, top = float(waterline) - 230.0f;
       FillRect(dark, cx - 3.0f, top, cx + 3.0f, float(waterline));
       FillRect(dark, cx - 40.0f, top, cx + 120.0f, top + 5.0f);
-      for (int k = 0; k < 16; ++k) FillRect(dark, cx - 40.0f + float(k) * 10.0f, top + 5.0f, cx - 39.0f + float(k) * 10.0f, top + 12.0f);
+      for (int k = 0; k < 16; ++k)
+        FillRect(dark, cx - 40.0f + float(k) * 10.0f, top + 5.0f, cx - 39.0f + float(k) * 10.0f,
+                 top + 12.0f);
       FillRect(dark, cx + 90.0f, top + 5.0f, cx + 91.0f, top + 80.0f);
     }
     if (hall) {
       Mask sign(image.width, image.height);
-      DrawText(sign, {Face::CondensedBold, 34.0f, 1.0f, 3.0f}, "KORVALE", x + 0.5f * bw, wall + 2.0f, 0.5f);
+      DrawText(sign, {Face::CondensedBold, 34.0f, 1.0f, 3.0f}, "KORVALE", x + 0.5f * bw,
+               wall + 2.0f, 0.5f);
       // The silhouettes so far go down first, so that the neon's glow lies over its own wall.
       OverMask(image, dark, Hex(0x07060e));
       dark = Mask(image.width, image.height);
@@ -130,7 +145,11 @@ void PaintPartyHall138(Image& image) {
       const float depth = 0.25f / (std::hypot(u, v) + 0.02f);
       const float angle = std::atan2(v, u);
       const float ring = 0.5f + 0.5f * std::sin(depth * 10.0f + 3.0f * std::sin(angle * 3.0f));
-      c = Ramp({{0.0f, Hex(0x100830)}, {0.5f, Hex(0xc02070)}, {0.8f, Hex(0xff9040)}, {1.0f, Hex(0xfff0c0)}}, ring) *
+      c = Ramp({{0.0f, Hex(0x100830)},
+                {0.5f, Hex(0xc02070)},
+                {0.8f, Hex(0xff9040)},
+                {1.0f, Hex(0xfff0c0)}},
+               ring) *
           Clamp01(1.5f - depth * 0.12f);
     }
     // Spot beams from the ceiling cross the haze.
@@ -144,17 +163,20 @@ void PaintPartyHall138(Image& image) {
   Mask logo(image.width, image.height);
   DrawText(logo, {Face::SansBold, 40.0f, 1.0f, 4.0f}, "KORVALE 2005", screenX, sy1 - 18.0f, 0.5f);
   OverMask(image, logo, Hex(0xffffff), 0.9f);
-  // Rows of people seen from behind, nearer rows lower, larger and darker; monitors glow among them.
+  // Rows of people seen from behind, nearer rows lower, larger and darker; monitors glow among
+  // them.
   for (int row = 0; row < 6; ++row) {
     const float t = float(row) / 5.0f;
     const float base = h * (0.6f + 0.4f * t * t) + 30.0f;
     const float size = 10.0f + 30.0f * t;
     Mask people(image.width, image.height), screens(image.width, image.height);
     for (int i = -1; float(i) * size * 1.9f < w + size; ++i) {
-      const float px = (float(i) + 0.5f * float(row % 2)) * size * 1.9f + size * (HashUnit(i + 9, row, 1382u) - 0.5f);
+      const float px = (float(i) + 0.5f * float(row % 2)) * size * 1.9f +
+                       size * (HashUnit(i + 9, row, 1382u) - 0.5f);
       const float headY = base - size * (1.7f + 0.3f * HashUnit(i + 9, row, 1383u));
       if (HashUnit(i + 9, row, 1384u) < 0.55f)
-        FillRect(screens, px + size * 0.7f, base - size * 1.45f, px + size * 1.5f, base - size * 0.8f);
+        FillRect(screens, px + size * 0.7f, base - size * 1.45f, px + size * 1.5f,
+                 base - size * 0.8f);
       FillDisc(people, px, headY, size * 0.38f);
       FillDisc(people, px, headY + size * 0.34f, size * 0.2f);
       FillDisc(people, px, headY + size * 1.35f, size * 0.85f);
@@ -172,7 +194,8 @@ void PaintMistyForest212(Image& image) {
   const float w = float(image.width), h = float(image.height);
   const float sunX = 0.3f * w, sunY = 0.32f * h;
   Fill(image, [&](float x, float y) {
-    const Rgb sky = Ramp({{0.0f, Hex(0x3a6a70)}, {0.5f, Hex(0xb8d8c0)}, {0.7f, Hex(0xf0f0c8)}}, y / h);
+    const Rgb sky =
+        Ramp({{0.0f, Hex(0x3a6a70)}, {0.5f, Hex(0xb8d8c0)}, {0.7f, Hex(0xf0f0c8)}}, y / h);
     return sky + Hex(0xfff0b0) * (0.6f * Glow(x, y, sunX, sunY, 60.0f));
   });
   const Rgb mist = Hex(0xd8e8d0);
@@ -180,7 +203,10 @@ void PaintMistyForest212(Image& image) {
     const float t = float(layer) / 5.0f;  // 0 far, 1 near
     const float treeSize = 5.0f + 30.0f * t * t;
     const Rgb color = Mix(Mix(Hex(0x0a2018), mist, 0.8f), Hex(0x04100a), std::pow(t, 0.7f));
-    auto ground = [&](float x) { return h * (0.45f + 0.16f * t * t) - h * 0.1f * Fbm(x / w * 2.0f, float(layer), 3, 2121u + uint32_t(layer)); };
+    auto ground = [&](float x) {
+      return h * (0.45f + 0.16f * t * t) -
+             h * 0.1f * Fbm(x / w * 2.0f, float(layer), 3, 2121u + uint32_t(layer));
+    };
     for (int px = 0; px < image.width; ++px) {
       const float x = float(px) + 0.5f;
       const float floor = ground(x);
@@ -189,7 +215,8 @@ void PaintMistyForest212(Image& image) {
       const int first = int(std::floor(x / treeSize)) - 2;
       for (int k = 0; k < 5; ++k) {
         treeX[size_t(k)] = (float(first + k) + HashUnit(first + k, layer, 2122u)) * treeSize;
-        treeTop[size_t(k)] = ground(treeX[size_t(k)]) - treeSize * (2.5f + 2.0f * HashUnit(first + k, layer, 2123u));
+        treeTop[size_t(k)] =
+            ground(treeX[size_t(k)]) - treeSize * (2.5f + 2.0f * HashUnit(first + k, layer, 2123u));
       }
       for (int y = 0; y < image.height; ++y) {
         // Pines: tiers of branches, each tier wider at its foot.
@@ -203,7 +230,8 @@ void PaintMistyForest212(Image& image) {
         }
         if (cover <= 0.0f) continue;
         // Ground mist gathers at the foot of each ridge and parts the layers.
-        const float fade = (0.65f - 0.4f * t) * Smoothstep(floor - 3.0f * treeSize, floor + 0.12f * h, float(y));
+        const float fade =
+            (0.65f - 0.4f * t) * Smoothstep(floor - 3.0f * treeSize, floor + 0.12f * h, float(y));
         image.At(px, y) = Mix(image.At(px, y), Mix(color, mist, fade), cover);
       }
     }
@@ -211,7 +239,8 @@ void PaintMistyForest212(Image& image) {
   // Rays of the low sun through the mist, strongest near the sun.
   Fill(image, [&](float x, float y) {
     const float angle = std::atan2(y - sunY, x - sunX);
-    const float ray = Smoothstep(0.3f, 0.9f, 0.5f + 0.5f * GradientNoise(angle * 14.0f, 0.5f, 2124u));
+    const float ray =
+        Smoothstep(0.3f, 0.9f, 0.5f + 0.5f * GradientNoise(angle * 14.0f, 0.5f, 2124u));
     const float fall = Glow(x, y, sunX, sunY, 160.0f) * Smoothstep(sunY, sunY + 60.0f, y);
     return Screen(image.At(int(x), int(y)), Hex(0xfff0c0) * (0.3f * ray * fall));
   });
@@ -231,14 +260,18 @@ void PaintLiveStage213(Image& image) {
       const float dx = x - ox, dy = y - oy;
       if (dy <= 0.0f) continue;
       const float off = std::fabs(std::atan2(dx, dy) - aim);
-      const float beam = std::exp(-off * off / 0.004f) * Smoothstep(0.0f, 40.0f, dy) * std::exp(-dy / (1.6f * h));
-      c = c + Ramp({{0.0f, Hex(0xff2020)}, {0.5f, Hex(0xffa020)}, {1.0f, Hex(0xa030ff)}}, HashUnit(k, 1, 2132u)) * (beam * smoke * 1.2f);
+      const float beam =
+          std::exp(-off * off / 0.004f) * Smoothstep(0.0f, 40.0f, dy) * std::exp(-dy / (1.6f * h));
+      c = c + Ramp({{0.0f, Hex(0xff2020)}, {0.5f, Hex(0xffa020)}, {1.0f, Hex(0xa030ff)}},
+                   HashUnit(k, 1, 2132u)) *
+                  (beam * smoke * 1.2f);
     }
     // The truss with its lamps.
     if (std::fabs(y - 0.06f * h) < 4.0f) c = Hex(0x303038);
     // The lit stage front, which the crowd stands against.
     const float stage = std::exp(-std::pow((y - 0.74f * h) / (0.05f * h), 2.0f));
-    return c + Hex(0xff6020) * (0.25f * Glow(x, y, 0.5f * w, 0.62f * h, 200.0f) * smoke) + Hex(0xff8040) * (0.35f * stage);
+    return c + Hex(0xff6020) * (0.25f * Glow(x, y, 0.5f * w, 0.62f * h, 200.0f) * smoke) +
+           Hex(0xff8040) * (0.35f * stage);
   });
   for (int k = 0; k < 7; ++k) {
     Mask lamp(image.width, image.height);
@@ -259,7 +292,8 @@ void PaintLiveStage213(Image& image) {
       // An arm raised from the shoulder, slanting outwards, ending in a fist.
       const float side = HashUnit(i, 4, 2133u) < 0.5f ? -1.0f : 1.0f;
       const float sx = px + side * size * 0.75f, sy = headY + size * 0.9f;
-      const float hx = sx + side * size * (0.3f + 0.6f * HashUnit(i, 5, 2133u)), hy = headY - size * 1.3f;
+      const float hx = sx + side * size * (0.3f + 0.6f * HashUnit(i, 5, 2133u)),
+                  hy = headY - size * 1.3f;
       for (int k = 0; k <= 40; ++k) {
         const float s = float(k) / 40.0f;
         FillDisc(crowd, sx + (hx - sx) * s, sy + (hy - sy) * s, size * (0.24f - 0.08f * s));

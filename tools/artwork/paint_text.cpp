@@ -43,8 +43,8 @@ void PaintTitle121(Image& image) {
   for (int y = 0; y < rings.height; ++y)
     for (int x = 0; x < rings.width; ++x) {
       const float d = std::hypot(float(x) + 0.5f - cx, float(y) + 0.5f - cx);
-      rings.At(x, y) = Clamp01(1.6f - std::fabs(d - 236.0f)) +
-                       0.45f * Clamp01(1.0f - std::fabs(d - 228.0f));
+      rings.At(x, y) =
+          Clamp01(1.6f - std::fabs(d - 236.0f)) + 0.45f * Clamp01(1.0f - std::fabs(d - 228.0f));
     }
   Mask letters(image.width, image.height);
   DrawText(letters, {Face::SansBold, 104.0f, 0.84f, -1.0f}, "KORVALE", cx, 262.0f, 0.5f);
@@ -57,9 +57,9 @@ void PaintTitle121(Image& image) {
   Mask emblem(image.width, image.height);
   for (size_t i = 0; i < emblem.values.size(); ++i) {
     const float outline = letters.values[i] - inside.values[i];
-    emblem.values[i] = std::fmax(0.78f * rings.values[i],
-                                 std::fmax(0.55f * outline + 0.14f * inside.values[i],
-                                           0.5f * small.values[i]));
+    emblem.values[i] =
+        std::fmax(0.78f * rings.values[i],
+                  std::fmax(0.55f * outline + 0.14f * inside.values[i], 0.5f * small.values[i]));
   }
   const Mask halo = Blur(rings, 6);
   for (size_t i = 0; i < emblem.values.size(); ++i)
@@ -81,8 +81,8 @@ void PaintInvitation183(Image& image) {
   Line(mask, Face::SansBold, 24.0f, 0.0f, "5 - 7 August 2005", cx, 350.0f);
   Line(mask, Face::Sans, 21.0f, 0.0f, "Harbour Hall, Korvale", cx, 374.0f);
   FillRect(mask, cx - 110.0f, 386.0f, cx + 110.0f, 387.5f, 0.8f);
-  Line(mask, Face::SansBold, 21.0f, 0.0f,
-       "demo \u00b7 64k \u00b7 4k \u00b7 music \u00b7 graphics", cx, 410.0f);
+  Line(mask, Face::SansBold, 21.0f, 0.0f, "demo \u00b7 64k \u00b7 4k \u00b7 music \u00b7 graphics",
+       cx, 410.0f);
   Line(mask, Face::Sans, 21.0f, 0.0f, "photo \u00b7 wild \u00b7 live acts \u00b7 seminars", cx,
        434.0f);
   Line(mask, Face::Sans, 21.0f, 0.0f, "sauna \u00b7 barbecue \u00b7 sleeping area", cx, 458.0f);
@@ -116,7 +116,8 @@ void PaintBanner169(Image& image) {
   Fill(image, [](float x, float y) {
     const float u = x / 255.0f, v = y / 98.0f;
     const float wave = Fbm(u * 3.0f, v * 1.5f + 0.3f * std::sin(u * 6.0f), 4, 169u);
-    const Rgb sky = Ramp({{0.0f, Hex(0x0b0f3a)}, {0.55f, Hex(0x4a1a6b)}, {1.0f, Hex(0xe0604a)}}, v + 0.25f * wave);
+    const Rgb sky = Ramp({{0.0f, Hex(0x0b0f3a)}, {0.55f, Hex(0x4a1a6b)}, {1.0f, Hex(0xe0604a)}},
+                         v + 0.25f * wave);
     return sky * (0.8f + 0.2f * u);
   });
   TextStyle big{Face::CondensedBold, 44.0f, 1.0f, 0.5f};
@@ -128,7 +129,8 @@ void PaintBanner169(Image& image) {
   Mask year(image.width, image.height);
   DrawText(year, big, "2005", left + nameWidth, 56.0f);
   Mask tag(image.width, image.height);
-  DrawText(tag, {Face::Sans, 12.0f, 1.0f, 3.0f}, "DEMO PARTY \u00b7 5-7 AUGUST", 127.5f, 82.0f, 0.5f);
+  DrawText(tag, {Face::Sans, 12.0f, 1.0f, 3.0f}, "DEMO PARTY \u00b7 5-7 AUGUST", 127.5f, 82.0f,
+           0.5f);
   OverMask(image, Blur(name, 3), Hex(0x000000), 0.6f);
   AddMask(image, Blur(year, 4), Hex(0xff9040), 0.8f);
   OverMask(image, name, Hex(0xffffff));

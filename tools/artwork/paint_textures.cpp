@@ -35,10 +35,13 @@ void PaintTunnelWall131(Image& image) {
     const float plate = HashUnit(int(std::floor(plateU)) & 7, int(std::floor(plateV)) & 1, 131u);
     const float grit = Fbm(u * 16.0f, v * 4.0f, 4, 132u, 16, 4);
     const float streak = 0.5f + 0.5f * Fbm(u * 64.0f, v * 2.0f, 3, 133u, 64, 2);
-    const Rgb metal = Mix(Hex(0x1a2a4a), Hex(0x5b7396), 0.35f * plate + 0.4f * streak + 0.2f * grit);
-    const float ring = std::pow(0.5f + 0.5f * std::cos(6.2831853f * (4.0f * v + 0.05f * grit)), 24.0f);
-    const float light = std::pow(0.5f + 0.5f * std::cos(6.2831853f * 8.0f * u), 6.0f) *
-                        Smoothstep(0.4f, 0.9f, 0.5f + 0.5f * GradientNoise(u * 8.0f, v * 3.0f, 134u, 8, 3));
+    const Rgb metal =
+        Mix(Hex(0x1a2a4a), Hex(0x5b7396), 0.35f * plate + 0.4f * streak + 0.2f * grit);
+    const float ring =
+        std::pow(0.5f + 0.5f * std::cos(6.2831853f * (4.0f * v + 0.05f * grit)), 24.0f);
+    const float light =
+        std::pow(0.5f + 0.5f * std::cos(6.2831853f * 8.0f * u), 6.0f) *
+        Smoothstep(0.4f, 0.9f, 0.5f + 0.5f * GradientNoise(u * 8.0f, v * 3.0f, 134u, 8, 3));
     Rgb c = metal * (0.35f + 0.65f * seam);
     // The rings stay below full strength: stretched over the tube's mouth they fill the edge of
     // the screen, where the overlay's text has to stay readable.
@@ -70,7 +73,5 @@ void PaintCubeFace180(Image& image) {
       if (d < 104.0f) marks.At(x, y) = std::fmax(marks.At(x, y), 0.22f);
     }
   DrawText(marks, {Face::SansBold, 150.0f}, "K", cx, cy + 54.0f, 0.5f);
-  Fill(image, [&](float x, float y) {
-    return Hex(0xfff0c8) * Clamp01(marks.At(int(x), int(y)));
-  });
+  Fill(image, [&](float x, float y) { return Hex(0xfff0c8) * Clamp01(marks.At(int(x), int(y))); });
 }

@@ -32,7 +32,8 @@ void DrawTerrain(Image& image, const TerrainLook& look) {
     Rgb sum;
     int count = 0;
     for (int y = fogRow - 2; y <= fogRow + 2; ++y)
-      for (int x = std::max(0, col - 16); x <= std::min(image.width - 1, col + 16); ++x, ++count) sum = sum + sky.At(x, y);
+      for (int x = std::max(0, col - 16); x <= std::min(image.width - 1, col + 16); ++x, ++count)
+        sum = sum + sky.At(x, y);
     fogColors[size_t(col)] = sum * (1.0f / float(count));
   }
   for (int col = 0; col < image.width; ++col) {
@@ -50,8 +51,9 @@ void DrawTerrain(Image& image, const TerrainLook& look) {
         const float e = 0.6f;
         const Vec3 normal = Normalize({h - Height(look, x + e, z), e, h - Height(look, x, z + e)});
         const float lit = std::fmax(0.0f, Dot(normal, look.sun));
-        const float snow = Smoothstep(look.snowLine - 0.08f, look.snowLine + 0.08f, h / look.height) *
-                           Smoothstep(0.55f, 0.85f, normal.y);
+        const float snow =
+            Smoothstep(look.snowLine - 0.08f, look.snowLine + 0.08f, h / look.height) *
+            Smoothstep(0.55f, 0.85f, normal.y);
         const Rgb ground = Mix(look.lowColor, look.highColor, snow);
         color = ground * (look.shadowColor + look.sunColor * lit);
       }
@@ -72,10 +74,12 @@ void DrawTerrain(Image& image, const TerrainLook& look) {
       if (!water[i]) continue;
       const float haze = image.pixels[i].r;
       const float below = float(y) - horizon;
-      const float wave = GradientNoise(float(col) * 0.02f, below * below * 0.02f, look.seed + 9u) * below * 0.15f;
+      const float wave =
+          GradientNoise(float(col) * 0.02f, below * below * 0.02f, look.seed + 9u) * below * 0.15f;
       const int sx = std::clamp(col + int(wave), 0, image.width - 1);
       const int sy = std::clamp(int(horizon - below), 0, image.height - 1);
-      const Rgb mirrored = water[size_t(sy) * size_t(image.width) + size_t(sx)] ? sky.At(sx, sy) : image.At(sx, sy);
+      const Rgb mirrored =
+          water[size_t(sy) * size_t(image.width) + size_t(sx)] ? sky.At(sx, sy) : image.At(sx, sy);
       const Rgb fogColor = fogColors[size_t(col)];
       image.pixels[i] = Mix(mirrored * Rgb{0.55f, 0.6f, 0.7f}, fogColor, haze * 0.6f);
     }

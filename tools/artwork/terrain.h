@@ -9,15 +9,15 @@
 
 struct TerrainLook {
   uint32_t seed;
-  float height;       // peak height in world units
-  float scale;        // noise features per world unit
+  float height;  // peak height in world units
+  float scale;   // noise features per world unit
   float cameraHeight;
-  float horizonRow;   // screen row of the horizon, as a fraction of the picture's height
-  float waterLevel;   // below this the ground is a mirror; negative for none
-  Vec3 sun;           // unit vector towards the light
+  float horizonRow;  // screen row of the horizon, as a fraction of the picture's height
+  float waterLevel;  // below this the ground is a mirror; negative for none
+  Vec3 sun;          // unit vector towards the light
   Rgb sunColor, shadowColor, lowColor, highColor;
-  float snowLine;     // fraction of `height` above which flat ground turns to highColor
-  float fog;          // density per world unit
+  float snowLine;  // fraction of `height` above which flat ground turns to highColor
+  float fog;       // density per world unit
 };
 
 void DrawTerrain(Image& image, const TerrainLook& look);

@@ -12,8 +12,9 @@
 namespace {
 
 constexpr std::array<const char*, size_t(Face::Count)> faceFiles = {
-    "DejaVuSans.ttf",         "DejaVuSans-Bold.ttf",      "DejaVuSansCondensed.ttf",
-    "DejaVuSansCondensed-Bold.ttf", "DejaVuSerif.ttf",    "DejaVuSerif-Bold.ttf",
+    "DejaVuSans.ttf",          "DejaVuSans-Bold.ttf",
+    "DejaVuSansCondensed.ttf", "DejaVuSansCondensed-Bold.ttf",
+    "DejaVuSerif.ttf",         "DejaVuSerif-Bold.ttf",
     "DejaVuSansMono-Bold.ttf", "DejaVuSans-ExtraLight.ttf"};
 
 struct FontLibrary {
@@ -56,7 +57,8 @@ FT_Face Prepare(const TextStyle& style, float subPixel = 0.0f) {
 // Walks the glyphs from originX, calling visit(face, whole pixel of the pen) with each glyph
 // loaded (and rendered if asked). Returns the advance width.
 template <typename Visit>
-float Layout(const TextStyle& style, std::string_view utf8, bool render, float originX, Visit visit) {
+float Layout(const TextStyle& style, std::string_view utf8, bool render, float originX,
+             Visit visit) {
   FT_Face face = Prepare(style);
   float pen = 0.0f;
   FT_UInt previous = 0;
@@ -103,7 +105,8 @@ float MeasureText(const TextStyle& style, std::string_view utf8) {
   return Layout(style, utf8, false, 0.0f, [](FT_Face, int) {});
 }
 
-void DrawText(Mask& mask, const TextStyle& style, std::string_view utf8, float x, float baselineY, float align) {
+void DrawText(Mask& mask, const TextStyle& style, std::string_view utf8, float x, float baselineY,
+              float align) {
   const float left = x - align * MeasureText(style, utf8);
   Layout(style, utf8, true, left, [&](FT_Face face, int penPixel) {
     const FT_GlyphSlot slot = face->glyph;

@@ -6,7 +6,17 @@
 
 #include "mask.h"
 
-enum class Face { Sans, SansBold, Condensed, CondensedBold, Serif, SerifBold, MonoBold, ExtraLight, Count };
+enum class Face {
+  Sans,
+  SansBold,
+  Condensed,
+  CondensedBold,
+  Serif,
+  SerifBold,
+  MonoBold,
+  ExtraLight,
+  Count
+};
 
 // Opens every face from fontDir once; on failure returns false and describes it in `error`.
 bool OpenFonts(const std::string& fontDir, std::string& error);
@@ -23,4 +33,5 @@ float MeasureText(const TextStyle& style, std::string_view utf8);
 
 // Draws the text with its baseline at `baselineY`; `align` 0 puts its left end at x,
 // 0.5 its centre, 1 its right end. Coverage adds into the mask, saturating at 1.
-void DrawText(Mask& mask, const TextStyle& style, std::string_view utf8, float x, float baselineY, float align = 0.0f);
+void DrawText(Mask& mask, const TextStyle& style, std::string_view utf8, float x, float baselineY,
+              float align = 0.0f);

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless.h"
-#include "platform/headless/offscreen.h"
 #include "app/program.h"
 #include "audio/audio_library.h"
 #include "audio/music.h"
+#include "platform/headless/headless.h"
+#include "platform/headless/offscreen.h"
 #include "render/gl.h"
 #include "show/scenes.h"
 #include "show/timeline.h"

@@ -45,7 +45,8 @@ double Decibels(double value) { return value > 0.0 ? 20.0 * std::log10(value) : 
 int FiringFrames(uint32_t stream, double from, double to, int* frames) {
   int fired = 0;
   *frames = 0;
-  for (int64_t k = static_cast<int64_t>(std::ceil(from / kFrame)); static_cast<double>(k) * kFrame < to; ++k) {
+  for (int64_t k = static_cast<int64_t>(std::ceil(from / kFrame));
+       static_cast<double>(k) * kFrame < to; ++k) {
     audio::SetStreamSeconds(stream, static_cast<double>(k) * kFrame);
     ++*frames;
     fired += SpectrumLevel(stream, 3.0f, 0.225f) > 0.0f;
@@ -117,8 +118,8 @@ int main(int argc, char** argv) {
     const double kick = cube.from + n * beat;
     ++kicks;
     bool fired = false;
-    for (int64_t k = static_cast<int64_t>(std::ceil(kick / kFrame)); static_cast<double>(k) * kFrame < kick + beat;
-         ++k) {
+    for (int64_t k = static_cast<int64_t>(std::ceil(kick / kFrame));
+         static_cast<double>(k) * kFrame < kick + beat; ++k) {
       audio::SetStreamSeconds(stream, static_cast<double>(k) * kFrame);
       const float level = SpectrumLevel(stream, 3.0f, 0.0f);
       const bool nearKick = static_cast<double>(k) * kFrame - kick < 0.3;

@@ -353,7 +353,8 @@ void RenderBar(Buses& buses, size_t barIndex) {
       RenderClap(buses, at, 1.0f, stepSeed + 5);
     }
     if (fill && step >= bar.steps / 2) {
-      RenderSnare(buses, at, 0.5f + 0.5f * static_cast<float>(step) / static_cast<float>(bar.steps), stepSeed + 7);
+      RenderSnare(buses, at, 0.5f + 0.5f * static_cast<float>(step) / static_cast<float>(bar.steps),
+                  stepSeed + 7);
     }
     if (v & Roll) {
       const int64_t first = SectionStart(bar.section);
