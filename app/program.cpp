@@ -130,12 +130,4 @@ void StartShow() {
   StartMusic();
 }
 
-void LoadScenes() {
-  LoadIntroScene();  // first: it looks up the multitexture entry points
-  LoadPictureScene();
-  LoadSlideshowScene();
-  LoadTunnelScene();
-  LoadCubeScene();
-}
-
 void ReleaseShow() { ReleaseIntroScene(); }

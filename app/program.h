@@ -24,6 +24,4 @@ int WinMain(ModuleInstance* instance, ModuleInstance* previousInstance, const ch
 intptr_t SetupDialogProc(platform::Dialog* dialog, uint32_t message, uintptr_t wParam,
                          intptr_t lParam);
 void StartShow();
-// The five scene loaders in start-up order; the offline capture runs them too.
-void LoadScenes();
 void ReleaseShow();

@@ -33,13 +33,13 @@
 #include <string>
 #include <vector>
 
-#include "app/program.h"
 #include "audio/audio_library.h"
 #include "audio/music.h"
 #include "bench/support/bench_support.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/offscreen.h"
 #include "render/gl.h"
+#include "show/scenes.h"
 #include "show/timeline.h"
 #include "show/warm_up.h"
 #include "timing/frame_timer.h"

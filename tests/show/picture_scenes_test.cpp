@@ -13,7 +13,6 @@
 #include <span>
 #include <vector>
 
-#include "app/program.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/offscreen.h"
 #include "render/gl.h"

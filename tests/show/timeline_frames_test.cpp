@@ -8,7 +8,6 @@
 #include <limits>
 #include <vector>
 
-#include "app/program.h"
 #include "audio/music.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/offscreen.h"

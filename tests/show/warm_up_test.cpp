@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "app/program.h"
 #include "audio/audio_library.h"
 #include "audio/music.h"
 #include "platform/headless/headless.h"
@@ -21,6 +20,7 @@
 #include "render/gl.h"
 #include "show/intro_scene.h"
 #include "show/picture_scenes.h"
+#include "show/scenes.h"
 #include "show/timeline.h"
 #include "tests/audio/ogg_fixture.h"
 #include "timing/frame_timer.h"
@@ -94,7 +94,7 @@ class WarmUp : public ::testing::Test {
   static void CloseShow() {
     audio::FreeAudio();
     musicStream = 0;
-    ReleaseShow();
+    ReleaseIntroScene();
     offscreen::Close();
     lookAtX = 20.0f;
     textSlide = 1.0f;

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "app/program.h"
 #include "audio/audio_library.h"
 #include "audio/music.h"
 #include "platform/headless/headless.h"
@@ -195,7 +194,7 @@ bool StartShowOffscreen(const Options& options, std::string& error) {
 }
 
 void StopShowOffscreen() {
-  ReleaseShow();
+  ReleaseIntroScene();
   audio::FreeAudio();
   musicStream = 0;
   offscreen::Close();
