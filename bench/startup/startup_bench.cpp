@@ -18,9 +18,6 @@
 // milliseconds. The children run with Mesa's on-disk shader cache off, as on a
 // machine that has never run the show; set KV_BENCH_SHADER_CACHE=1 to keep it.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -43,8 +40,6 @@
 #include "show/timeline.h"
 #include "show/warm_up.h"
 #include "timing/frame_timer.h"
-
-extern char** environ;
 
 namespace {
 
@@ -128,33 +123,8 @@ int StartupChild(bool warmUp, int width, int height) {
 
 // Runs this program as a child and returns its standard output; empty when it failed.
 std::string RunChild(bool warmUp, int width, int height) {
-  int pipeEnds[2];
-  if (pipe(pipeEnds) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-  std::string self = "/proc/self/exe";
-  std::string flag = kChildFlag;
-  std::string mode = warmUp ? "warm" : "cold";
-  std::string w = std::to_string(width);
-  std::string h = std::to_string(height);
-  char* argv[] = {self.data(), flag.data(), mode.data(), w.data(), h.data(), nullptr};
-  pid_t child = 0;
-  const int spawned = posix_spawn(&child, self.c_str(), &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipeEnds[1]);
-  std::string out;
-  char buffer[256];
-  ssize_t got = 0;
-  while (spawned == 0 && (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0)
-    out.append(buffer, got);
-  close(pipeEnds[0]);
-  if (spawned != 0) return {};
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
-  return out;
+  return bench::RunSelf(
+      {kChildFlag, warmUp ? "warm" : "cold", std::to_string(width), std::to_string(height)});
 }
 
 // Arguments: warm-up (0 without, 1 with), width, height.

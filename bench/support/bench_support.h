@@ -1,11 +1,18 @@
 // bench_support.h -- what the benchmarks share: the process's CPU time, which load on
-// the other core does not blur, and percentiles of a run's samples.
+// the other core does not blur, percentiles of a run's samples, and this program run
+// again as a fresh process (a cold start each time).
 #pragma once
 
+#include <spawn.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
+
+extern char** environ;  // POSIX: what the program was started with
 
 #include <algorithm>
 #include <cstddef>
+#include <string>
 #include <vector>
 
 namespace bench {
@@ -22,6 +29,37 @@ inline double Percentile(std::vector<double> values, double fraction) {
   std::sort(values.begin(), values.end());
   const auto index = static_cast<size_t>(fraction * static_cast<double>(values.size() - 1));
   return values[index];
+}
+
+// Runs this program again with these arguments and returns what it wrote on standard
+// output; empty when it could not be started or did not exit with 0.
+inline std::string RunSelf(std::vector<std::string> arguments) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+  std::string self = "/proc/self/exe";
+  std::vector<char*> argv{self.data()};
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, self.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeEnds[1]);
+  std::string out;
+  char buffer[256];
+  ssize_t got = 0;
+  while (spawned == 0 && (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0) {
+    out.append(buffer, static_cast<size_t>(got));
+  }
+  close(pipeEnds[0]);
+  if (spawned != 0) return {};
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+  return out;
 }
 
 }  // namespace bench

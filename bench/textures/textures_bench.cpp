@@ -10,9 +10,6 @@
 // SideBySide runs GLU and the chain in every iteration and reports GLU's time over
 // the chain's. The warm benchmarks repeat the work in one process.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <array>
 #include <chrono>
@@ -30,8 +27,6 @@
 #include "render/gl.h"
 #include "render/mipmap_chain.h"
 #include "show/scenes.h"
-
-extern char** environ;
 
 namespace {
 
@@ -102,34 +97,9 @@ struct Timing {
 
 // Runs this program as an upload child and returns the uploads' time.
 Timing TimeFreshProcess(Path path) {
-  int pipeEnds[2];
-  if (pipe(pipeEnds) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-  std::string self = "/proc/self/exe";
-  std::string flag = kChildFlag;
-  std::string pathName = kPathNames[static_cast<int>(path)];
-  char* argv[] = {self.data(), flag.data(), pathName.data(), nullptr};
-  pid_t child = 0;
-  const int spawned = posix_spawn(&child, self.c_str(), &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipeEnds[1]);
-  std::string out;
-  char buffer[64];
-  ssize_t got = 0;
-  while (spawned == 0 && (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0)
-    out.append(buffer, got);
-  close(pipeEnds[0]);
-  if (spawned != 0) return {};
-  int status = 0;
-  waitpid(child, &status, 0);
+  const std::string out = bench::RunSelf({kChildFlag, kPathNames[static_cast<int>(path)]});
   Timing timing;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-      std::sscanf(out.c_str(), "%lf %lf", &timing.wall, &timing.cpu) != 2) {
-    return {};
-  }
+  if (std::sscanf(out.c_str(), "%lf %lf", &timing.wall, &timing.cpu) != 2) return {};
   return timing;
 }
 
