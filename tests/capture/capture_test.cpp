@@ -71,11 +71,8 @@ std::vector<std::string> FrameNames(long long first, long long count) {
   return names;
 }
 
-// One stream of a media file as ffprobe describes it, key=value lines.
-std::string Probe(const std::string& file, const char* stream) {
-  const std::string command = std::string("ffprobe -v error -count_frames -select_streams ") +
-                              stream + " -show_entries stream -of default=noprint_wrappers=1 '" +
-                              file + "'";
+// What a command wrote on its standard output.
+std::string ReadCommand(const std::string& command) {
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return {};
   std::string text;
@@ -83,6 +80,12 @@ std::string Probe(const std::string& file, const char* stream) {
   while (fgets(line, sizeof line, pipe) != nullptr) text += line;
   pclose(pipe);
   return text;
+}
+
+// One stream of a media file as ffprobe describes it, key=value lines.
+std::string Probe(const std::string& file, const char* stream) {
+  return ReadCommand(std::string("ffprobe -v error -count_frames -select_streams ") + stream +
+                     " -show_entries stream -of default=noprint_wrappers=1 '" + file + "'");
 }
 
 bool Has(const std::string& probe, const std::string& entry) {
@@ -97,17 +100,10 @@ double ProbeNumber(const std::string& probe, const std::string& key) {
 }
 
 std::string ProbeMusic(const std::string& file) {
-  const std::string command =
-      "ffprobe -v error -show_entries stream=duration,sample_rate -of default=noprint_wrappers=1 "
-      "'" +
-      file + "'";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return {};
-  std::string text;
-  char line[512];
-  while (fgets(line, sizeof line, pipe) != nullptr) text += line;
-  pclose(pipe);
-  return text;
+  return ReadCommand(
+      "ffprobe -v error -show_entries stream=duration,sample_rate -of "
+      "default=noprint_wrappers=1 '" +
+      file + "'");
 }
 
 // The processes started by this one, from /proc.
