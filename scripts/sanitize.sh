@@ -28,4 +28,14 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" 
   -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" -DCMAKE_SHARED_LINKER_FLAGS="$sanitizers" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 cd "$build"
-ctest --output-on-failure -j"$(nproc)" "$@"
+# Everything in the tests' own processes, leaks included.
+ctest --output-on-failure -j"$(nproc)" -E '^(e2e|install)\.' "$@"
+# The real program, with memory errors and undefined behaviour still fatal but without
+# the leak check at exit: LeakSanitizer's tracer cannot always stop the dozen threads
+# Mesa, SDL and GTK are winding down when a signal ends the show ("Tracer caught signal
+# 11"), and the leaks it would look for are the libraries' own; our code's leaks are
+# caught above, in the same code run in-process. The whole show in real time (more than
+# two minutes of music) is left to the normal pass: every scene's code runs sanitized
+# in the capture and visual tests, the window, dialog and boxes in the other cases.
+ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" \
+  ctest --output-on-failure -j"$(nproc)" -R '^(e2e|install)\.' -E '^e2e\.whole-show$' "$@"
