@@ -95,10 +95,10 @@ expect_eq() {  # expect_eq WHAT EXPECTED ACTUAL
   [ "$2" = "$3" ] || fail "$1: expected '$2', got '$3'"
 }
 
-# accept_dialog: the launch dialog with its defaults, accepted with Return.
+# accept_dialog [SECONDS]: the launch dialog with its defaults, accepted with Return.
 accept_dialog() {
   local dialog
-  dialog=$(find_window "Korvale 2005 Viviro by Vesko") || fail "no launch dialog"
+  dialog=$(find_window "Korvale 2005 Viviro by Vesko" "$@") || fail "no launch dialog"
   press "$dialog" Return
 }
 

@@ -59,8 +59,7 @@ dialog-escape)  # Escape in the launch dialog ends the program before any window
 fullscreen-escape)  # defaults on an 800x600 screen: full screen, Escape exits 27
   start_xvfb 800 600
   start_show
-  dialog=$(find_window "Korvale 2005 Viviro by Vesko" 60) || fail "no launch dialog"
-  press "$dialog" Return
+  accept_dialog 60
   show=$(find_window VSK) || fail "no show window"
   sleep 2
   expect_eq "window geometry" "0 0 800 600" "$(geometry "$show")"
@@ -72,8 +71,7 @@ fullscreen-escape)  # defaults on an 800x600 screen: full screen, Escape exits 2
 refused-yes)  # 800x600 is not a mode of a 1024x768 screen; Yes opens a window
   start_xvfb 1024 768
   start_show
-  dialog=$(find_window "Korvale 2005 Viviro by Vesko" 60) || fail "no launch dialog"
-  press "$dialog" Return
+  accept_dialog 60
   question=$(find_window "Jovo GL") || fail "no question box"
   press "$question" Return
   show=$(find_window VSK) || fail "no show window"
@@ -120,8 +118,7 @@ sixteen-bits)  # 16 bpp: the warning comes before the display opens
 close-button)  # the window's close request ends the show with 0
   start_xvfb 800 600
   start_show
-  dialog=$(find_window "Korvale 2005 Viviro by Vesko" 60) || fail "no launch dialog"
-  press "$dialog" Return
+  accept_dialog 60
   show=$(find_window VSK) || fail "no show window"
   sleep 2
   "$CLOSE_TOOL" "$show"
@@ -131,8 +128,7 @@ close-button)  # the window's close request ends the show with 0
 music-missing)  # started from a folder without the music: the show ends by itself, 0
   start_xvfb 800 600
   start_show "$work"
-  dialog=$(find_window "Korvale 2005 Viviro by Vesko" 60) || fail "no launch dialog"
-  press "$dialog" Return
+  accept_dialog 60
   expect_exit 0
   grep -q "datas/kv2005-4.ogg" "$work/stderr" || fail "no line naming the music file"
   ;;
@@ -143,8 +139,7 @@ unpacked-zip)  # the package, unpacked in a folder of its own, plays the show
   KV2005_EXE=$work/unpacked/kv2005/kv2005.exe
   start_xvfb 800 600
   start_show "$work/unpacked/kv2005"
-  dialog=$(find_window "Korvale 2005 Viviro by Vesko" 60) || fail "no launch dialog"
-  press "$dialog" Return
+  accept_dialog 60
   show=$(find_window VSK) || fail "no show window"
   sleep 3
   kill -0 "$show_pid" 2>/dev/null || fail "the show ended by itself"
@@ -157,8 +152,7 @@ music-time)  # the music's time runs at the clock's pace: the cube scene comes o
   KV2005_EXE=$KV2005_CHECKED_EXE
   start_xvfb 800 600
   start_show
-  dialog=$(find_window "Korvale 2005 Viviro by Vesko" 60) || fail "no launch dialog"
-  press "$dialog" Return
+  accept_dialog 60
   show=$(find_window VSK) || fail "no show window"
   # wait_line PATTERN SECONDS: prints the clock when the line shows on stderr.
   wait_line() {
