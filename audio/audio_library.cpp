@@ -307,18 +307,22 @@ double BytesToSeconds(uint32_t handle, int64_t bytes) {
 bool GetSpectrum(uint32_t handle, Spectrum& magnitudes) {
   Stream* stream = Find(handle);
   if (stream == nullptr) return false;
+  // The window is centred on the position: its weight lies on what is heard now, not
+  // 512 samples (11.6 ms at 44100 Hz) before it, so a beat reads as it is heard.
   if (stream->decodeOnly) {
-    const int64_t first = stream->position - kFftSize;
-    EnsureDecoded(*stream, first, stream->position);
+    const int64_t first = stream->position - kFftSize / 2;
+    EnsureDecoded(*stream, first, first + kFftSize);
     Transform(
         *stream, first, [&](int64_t i) { return DecodedInRing(*stream, i); }, magnitudes);
   } else {
-    // What was heard stays in the ring: the decoder keeps kHistory samples behind the
-    // play head, far more than the device's buffer and the window together.
+    // Both halves are in the ring: the decoder keeps kHistory samples behind the play
+    // head, far more than the device's buffer and half a window, and runs seconds ahead
+    // of it; a sample not decoded yet, only possible in the first moments, reads as
+    // silence.
     const int64_t heard = HeardPosition(*stream);
     const int64_t decoded = stream->decodedEnd.load(std::memory_order_acquire);
     Transform(
-        *stream, heard - kFftSize, [&](int64_t i) { return i >= 0 && i < heard && i < decoded; },
+        *stream, heard - kFftSize / 2, [&](int64_t i) { return i >= 0 && i < decoded; },
         magnitudes);
   }
   return true;

@@ -57,9 +57,9 @@ bool PlayStream(uint32_t stream);
 int64_t StreamPosition(uint32_t stream);
 // A byte position of this stream in seconds; negative for an unknown handle.
 double BytesToSeconds(uint32_t stream, int64_t bytes);
-// The spectrum of the 1024 mono samples that end at the stream's position (samples
-// before the track's start or past its end count as silence). False, leaving the
-// magnitudes untouched, for an unknown handle.
+// The spectrum of the 1024 mono samples centred on the stream's position, 512 before
+// it and 512 from it on (samples before the track's start or past its end count as
+// silence). False, leaving the magnitudes untouched, for an unknown handle.
 bool GetSpectrum(uint32_t stream, Spectrum& magnitudes);
 // The track's own sample rate in hertz; 0 for an unknown handle.
 int StreamSampleRate(uint32_t stream);

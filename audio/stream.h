@@ -6,9 +6,9 @@
 //
 // The ring holds samples by absolute index (index & kRingMask). A playing stream has
 // three parties: its decoder thread writes ahead of the device, the device callback
-// reads from the play head, the program thread reads the last 1024 samples heard for
-// the spectrum. The decoder never fills further than kRing - kHistory past the play
-// head, so what was heard recently stays in the ring.
+// reads from the play head, the program thread reads the 1024 samples around what is
+// heard for the spectrum. The decoder never fills further than kRing - kHistory past
+// the play head, so what was heard recently stays in the ring.
 #pragma once
 
 #include <vorbis/vorbisfile.h>
