@@ -17,10 +17,11 @@
 //     1/60 s read on the heard clock (about 42 s of real time). What the screen adds
 //     after the frame is read (drawing and the buffer swap) is not counted.
 // Counters: kicks (onsets found), jolted, the lag's minimum, quartiles and maximum in
-// ms, the kicks jolted later than 30 and 45 ms, and the onsets' earliest and latest
-// offset from the scored kicks in ms.
+// ms, the kicks jolted later than 30 and 45 ms, the onsets' earliest and latest offset
+// from the scored kicks in ms, and the longest time between two frames in ms.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -87,6 +88,13 @@ void Report(benchmark::State& state, const std::vector<Kick>& kicks,
     }
   }
   state.counters["kicks"] = static_cast<double>(kicks.size());
+  // The longest wait between two frames: a stall of the program thread delays or
+  // skips a jolt whatever the probe does.
+  double gap = 0.0;
+  for (size_t i = 1; i < frames.size(); ++i) {
+    gap = std::max(gap, frames[i].seconds - frames[i - 1].seconds);
+  }
+  state.counters["frame_gap_max_ms"] = 1000.0 * gap;
   if (!offsets.empty()) {
     state.counters["onset_from_ms"] = bench::Percentile(offsets, 0.0);
     state.counters["onset_to_ms"] = bench::Percentile(offsets, 1.0);
