@@ -18,7 +18,8 @@
 //     after the frame is read (drawing and the buffer swap) is not counted.
 // Counters: kicks (onsets found), jolted, the lag's minimum, quartiles and maximum in
 // ms, the kicks jolted later than 30 and 45 ms, the onsets' earliest and latest offset
-// from the scored kicks in ms, and the longest time between two frames in ms.
+// from the scored kicks in ms, the longest time between two frames in ms, and the
+// frames per kick on which the probe fires.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -76,9 +77,13 @@ std::vector<Kick> KickOnsets() {
 void Report(benchmark::State& state, const std::vector<Kick>& kicks,
             const std::vector<Frame>& frames) {
   std::vector<double> lags, offsets;
+  double firing = 0.0;
   for (const Kick& kick : kicks) {
     const double onset = kick.onset;
     offsets.push_back(1000.0 * (kick.onset - kick.scored));
+    for (const Frame& frame : frames) {
+      firing += frame.fired && frame.seconds >= onset - kBefore && frame.seconds <= onset + kAfter;
+    }
     for (const Frame& frame : frames) {
       if (frame.seconds < onset - kBefore || frame.seconds > onset + kAfter || !frame.fired) {
         continue;
@@ -95,6 +100,9 @@ void Report(benchmark::State& state, const std::vector<Kick>& kicks,
     gap = std::max(gap, frames[i].seconds - frames[i - 1].seconds);
   }
   state.counters["frame_gap_max_ms"] = 1000.0 * gap;
+  // How long the jolt lasts: the probe is asked afresh every frame, with no hold.
+  state.counters["firing_frames_per_kick"] =
+      kicks.empty() ? 0.0 : firing / static_cast<double>(kicks.size());
   if (!offsets.empty()) {
     state.counters["onset_from_ms"] = bench::Percentile(offsets, 0.0);
     state.counters["onset_to_ms"] = bench::Percentile(offsets, 1.0);
