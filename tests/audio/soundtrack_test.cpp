@@ -3,7 +3,7 @@
 // that turn where the scenes turn, a kick that fires the cube scene's beat probe on its
 // beats and never between them while the quiet passages leave it alone, a top end that
 // carries the full sections, and an ending on a cadence that rings out into silence.
-// The master limiter and the onset measure are checked on their own.
+// The kick, the master limiter and the onset measure are checked on their own.
 #include <gtest/gtest.h>
 #include <vorbis/vorbisfile.h>
 
@@ -18,6 +18,7 @@
 #include "audio/music.h"
 #include "tools/soundtrack/accents.h"
 #include "tools/soundtrack/dsp.h"
+#include "tools/soundtrack/instruments.h"
 #include "tools/soundtrack/master_bus.h"
 #include "tools/soundtrack/piece.h"
 
@@ -228,6 +229,33 @@ TEST_F(Soundtrack, EndsInSilence) {
   const float peak = *std::max_element(mono.end() - tail, mono.end(),
                                        [](float a, float b) { return std::abs(a) < std::abs(b); });
   EXPECT_LT(std::abs(peak), 0.001f);
+}
+
+// The cube jolts on the kick only if the kick's body is in the probe's band (bin 1,
+// around 43 Hz) from its attack on: a window centred 12 ms into a kick reads at least
+// three quarters of the kick's strongest level there, and 150 ms in, well before the
+// next beat, under a tenth of it. Levels are relative: the mix sets the kick's level.
+TEST(Kick, SoundsInTheProbesBandFromItsAttack) {
+  soundtrack::Buses buses(kRate);
+  const int64_t start = kRate / 4;
+  soundtrack::RenderKick(buses, start, 0.95f, 1);
+  const std::vector<float>& kick = buses.kick.samples;
+  // Bin 1 of the Hann-windowed 1024-point spectrum centred this many seconds in.
+  const auto band = [&](double seconds) {
+    const int64_t first = start + std::llround(seconds * kRate) - 512;
+    double re = 0.0, im = 0.0;
+    for (int n = 0; n < 1024; ++n) {
+      const double angle = 2.0 * std::numbers::pi * n / 1024.0;
+      const double value = kick[static_cast<size_t>(first + n)] * (0.5 - 0.5 * std::cos(angle));
+      re += value * std::cos(angle);
+      im -= value * std::sin(angle);
+    }
+    return std::hypot(re, im) * 2.0 / 1024.0;
+  };
+  double strongest = 0.0;
+  for (double t = 0.0; t < 0.15; t += 0.001) strongest = std::max(strongest, band(t));
+  EXPECT_GT(band(0.012), 0.75 * strongest);
+  EXPECT_LT(band(0.150), 0.1 * strongest);
 }
 
 // The onset the jolt's lag is measured from: a burst out of silence or out of a bed
