@@ -291,17 +291,16 @@ uint32_t OpenStream(const char* path) {
 
 uint32_t OpenDecodeStream(const char* path) { return OpenAny(path, true); }
 
-int64_t StreamPosition(uint32_t handle) {
+int64_t StreamPositionSamples(uint32_t handle) {
   Stream* stream = Find(handle);
   if (stream == nullptr) return -1;
-  const int64_t samples = stream->decodeOnly ? stream->position : HeardPosition(*stream);
-  return samples * kBytesPerSample;
+  return stream->decodeOnly ? stream->position : HeardPosition(*stream);
 }
 
-double BytesToSeconds(uint32_t handle, int64_t bytes) {
-  const Stream* stream = Find(handle);
-  if (stream == nullptr) return -1.0;
-  return static_cast<double>(bytes) / (static_cast<double>(kBytesPerSample) * stream->rate);
+double StreamPositionSeconds(uint32_t handle) {
+  const int64_t samples = StreamPositionSamples(handle);
+  if (samples < 0) return -1.0;
+  return static_cast<double>(samples) / Find(handle)->rate;
 }
 
 bool GetSpectrum(uint32_t handle, Spectrum& magnitudes) {

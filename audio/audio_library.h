@@ -7,8 +7,8 @@
 // Threads: every call is made from one thread (the program thread). The library
 // decodes and plays on threads of its own and shares no data with the caller.
 //
-// Units: a stream's samples are mono 32-bit floats at the track's own sample rate,
-// so a byte position is a sample position times 4. Handles are non-zero; 0 means
+// Units: a stream's samples are mono 32-bit floats at the track's own sample rate;
+// positions are given in samples of that rate or in seconds. Handles are non-zero; 0 means
 // "no stream" and every call given 0 or a freed handle fails harmlessly.
 #pragma once
 
@@ -19,7 +19,6 @@ namespace audio {
 
 inline constexpr int kFftSize = 1024;
 inline constexpr int kSpectrumBins = kFftSize / 2;
-inline constexpr int kBytesPerSample = 4;
 
 // Magnitude of bin i (i x rate / 1024 Hz) is |X(i)| x 2 / 1024 of a Hann-windowed
 // real FFT: a full-scale sine centred on a bin reads 0.5, silence reads 0.
@@ -50,13 +49,13 @@ bool PlayStream(uint32_t stream);
 
 // ---- Any stream ----------------------------------------------------------
 
-// What is heard now, in bytes: samples handed to the device minus those still queued
-// in it, smoothed between device callbacks, never going backwards during one play,
-// and the track's length once it has ended. A decode-only stream gives the position
-// last set. -1 for an unknown handle.
-int64_t StreamPosition(uint32_t stream);
-// A byte position of this stream in seconds; negative for an unknown handle.
-double BytesToSeconds(uint32_t stream, int64_t bytes);
+// What is heard now, in samples: samples handed to the device minus those still
+// queued in it, smoothed between device callbacks, never going backwards during one
+// play, and the track's length once it has ended. A decode-only stream gives the
+// position last set. -1 for an unknown handle.
+int64_t StreamPositionSamples(uint32_t stream);
+// The same position in seconds; negative for an unknown handle.
+double StreamPositionSeconds(uint32_t stream);
 // The spectrum of the 1024 mono samples centred on the stream's position, 512 before
 // it and 512 from it on (samples before the track's start or past its end count as
 // silence). False, leaving the magnitudes untouched, for an unknown handle.

@@ -37,10 +37,9 @@ void StartMusic() {
 }
 
 void UpdateMusicSeconds() {
-  const int64_t position = audio::StreamPosition(musicStream);
+  const double seconds = audio::StreamPositionSeconds(musicStream);
   // Without a stream the library reports an error value; 0 selects no scene either.
-  musicSeconds =
-      position < 0 ? 0.0f : static_cast<float>(audio::BytesToSeconds(musicStream, position));
+  musicSeconds = seconds < 0.0 ? 0.0f : static_cast<float>(seconds);
 }
 
 int SpectrumBin(float frequency) {

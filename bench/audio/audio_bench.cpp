@@ -104,7 +104,7 @@ void BM_UpdateMusicSeconds(benchmark::State& state) {
   audio::StartOutput();
   audio::PlayStream(stream);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(audio::BytesToSeconds(stream, audio::StreamPosition(stream)));
+    benchmark::DoNotOptimize(audio::StreamPositionSeconds(stream));
   }
   audio::StopOutput();
   audio::FreeAudio();

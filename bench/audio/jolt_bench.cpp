@@ -175,7 +175,7 @@ void BM_JoltLagLive(benchmark::State& state) {
     for (;;) {
       std::this_thread::sleep_until(next);
       next += period;
-      const double seconds = audio::BytesToSeconds(stream, audio::StreamPosition(stream));
+      const double seconds = audio::StreamPositionSeconds(stream);
       if (seconds >= cube.to) break;
       if (seconds < cube.from) continue;
       frames.push_back({seconds, SpectrumLevel(stream, 3.0f, 0.225f) > 0.0f});

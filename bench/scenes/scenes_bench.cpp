@@ -21,12 +21,8 @@
 #include "bench/support/bench_support.h"
 #include "platform/headless/offscreen.h"
 #include "render/gl.h"
-#include "render/multitexture.h"
 #include "show/cube_scene.h"
-#include "show/scenes.h"
-#include "show/timeline.h"
 #include "show/tunnel_scene.h"
-#include "tests/support/scene_support.h"
 
 namespace {
 
@@ -50,32 +46,30 @@ constexpr double kLoadingSeconds = 0.3;  // the animation clock runs ahead of th
 int openWidth = 0, openHeight = 0;
 
 // One context per size, with every scene loaded as start-up does.
-void OpenShow(int width, int height) {
-  if (openWidth == width && openHeight == height) return;
-  offscreen::Open(width, height);
-  LoadIntroScene();
-  LoadPictureScene();
-  LoadSlideshowScene();
-  LoadTunnelScene();
-  LoadCubeScene();
+bool OpenShow(int width, int height) {
+  if (openWidth == width && openHeight == height) return true;
+  if (openWidth != 0) bench::UnloadShowOffscreen();
+  if (!offscreen::Open(width, height) || !bench::LoadShowOffscreen(KV_MUSIC_FILE, WarmUp::kSkip))
+    return false;
   openWidth = width;
   openHeight = height;
+  return true;
 }
 
 void BM_SceneFrame(benchmark::State& state, SceneSlot scene, Measure measure) {
   using Clock = std::chrono::steady_clock;
   const int width = static_cast<int>(state.range(0));
   const int height = static_cast<int>(state.range(1));
-  OpenShow(width, height);
+  if (!OpenShow(width, height)) {
+    state.SkipWithError("cannot start the show offscreen");
+    return;
+  }
   glViewport(0, 0, measure == Measure::Tiny ? 1 : width, measure == Measure::Tiny ? 1 : height);
 
   const float step = (scene.lastSecond - scene.firstSecond) / kFrames;
   auto drawFrame = [&](int frame) {
     const float music = scene.firstSecond + step * static_cast<float>(frame % kFrames);
-    scene_test::SetClocks(music, static_cast<float>(music + kLoadingSeconds), 1.0 / 60.0);
-    glPushAttrib(0xFFFFF);
-    RenderSceneAtMusicTime();
-    glPopAttrib();
+    bench::RunShowFrameAt(music, music + kLoadingSeconds);
   };
   // Warm-up: the first frames after loading pay for texture residency.
   for (int frame = 0; frame < 5; ++frame) drawFrame(frame);
@@ -158,6 +152,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  bench::UnloadShowOffscreen();
   offscreen::Close();
   return 0;
 }

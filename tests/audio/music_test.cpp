@@ -133,7 +133,7 @@ TEST_F(Music, PresentFilePlaysAndMusicSecondsFollowsIt) {
   EXPECT_LE(musicSeconds, 3.0f);
 
   StopMusic();
-  EXPECT_EQ(audio::StreamPosition(musicStream), -1);  // the stream went with the library
+  EXPECT_EQ(audio::StreamPositionSamples(musicStream), -1);  // the stream went with the library
 }
 
 }  // namespace

@@ -209,13 +209,13 @@ TEST_F(OpenWithOutput, OddFilesOpenAndPlayWhatTheyHold) {
 
     const uint32_t stream = audio::OpenDecodeStream(path.c_str());
     ASSERT_NE(stream, 0u) << c.name << ": " << audio::LastError();
-    // A declared length is only as large as the file's bytes can hold, so the byte
+    // A declared length is only as large as the file's bytes can hold, so the
     // positions derived from it cannot overflow.
     const int64_t declared = audio::StreamLengthSamples(stream);
     EXPECT_GE(declared, 2 * kRate) << c.name;
     EXPECT_LT(declared, int64_t{1} << 50) << c.name;
     ASSERT_TRUE(audio::SetStreamSeconds(stream, 1e300)) << c.name;
-    EXPECT_EQ(audio::StreamPosition(stream), declared * audio::kBytesPerSample) << c.name;
+    EXPECT_EQ(audio::StreamPositionSamples(stream), declared) << c.name;
 
     // The same audio as the good file, then silence: what was decoded is the length.
     std::vector<float> end(8192 + 2 * 4096);
@@ -262,14 +262,14 @@ TEST_F(OpenWithOutput, GoodFileOpensForPlaybackAndDecoding) {
   EXPECT_NE(playback, decodeOnly);
   EXPECT_EQ(audio::StreamLengthSamples(playback), 2 * kRate);
   EXPECT_DOUBLE_EQ(audio::StreamLengthSeconds(decodeOnly), 2.0);
-  EXPECT_EQ(audio::StreamPosition(playback), 0);
+  EXPECT_EQ(audio::StreamPositionSamples(playback), 0);
   // Each kind refuses the other's calls.
   EXPECT_FALSE(audio::SetStreamSeconds(playback, 1.0));
   EXPECT_FALSE(audio::PlayStream(decodeOnly));
 
   audio::FreeStream(playback);
-  EXPECT_EQ(audio::StreamPosition(playback), -1);  // a freed handle is unknown
-  EXPECT_EQ(audio::StreamPosition(decodeOnly), 0);
+  EXPECT_EQ(audio::StreamPositionSamples(playback), -1);  // a freed handle is unknown
+  EXPECT_EQ(audio::StreamPositionSamples(decodeOnly), 0);
   audio::FreeStream(decodeOnly);
 }
 
@@ -314,7 +314,9 @@ TEST(OpenWithoutOutput, TrackAtAnotherRateKeepsItsDuration) {
   ASSERT_NE(stream, 0u);
   EXPECT_EQ(audio::StreamSampleRate(stream), 22050);
   EXPECT_DOUBLE_EQ(audio::StreamLengthSeconds(stream), 0.5);
-  EXPECT_DOUBLE_EQ(audio::BytesToSeconds(stream, 22050 * audio::kBytesPerSample), 1.0);
+  ASSERT_TRUE(audio::SetStreamSeconds(stream, 0.2));
+  EXPECT_EQ(audio::StreamPositionSamples(stream), 4410);
+  EXPECT_DOUBLE_EQ(audio::StreamPositionSeconds(stream), 0.2);
   audio::FreeStream(stream);
 }
 

@@ -21,6 +21,7 @@
 #include "show/intro_scene.h"
 #include "show/picture_scenes.h"
 #include "show/scenes.h"
+#include "show/show.h"
 #include "show/timeline.h"
 #include "tests/audio/ogg_fixture.h"
 #include "timing/frame_timer.h"
@@ -88,13 +89,13 @@ class WarmUp : public ::testing::Test {
     textSlide = 1.0f;
     musicSeconds = 0.0f;
     animSeconds = 0.0f;
-    LoadScenes();
+    LoadShow(WarmUp::kSkip);
     return headless::ShownBoxes().empty();
   }
   static void CloseShow() {
     audio::FreeAudio();
     musicStream = 0;
-    ReleaseIntroScene();
+    ReleaseShow();
     offscreen::Close();
     lookAtX = 20.0f;
     textSlide = 1.0f;
