@@ -18,8 +18,8 @@
 //     after the frame is read (drawing and the buffer swap) is not counted.
 // Counters: kicks (onsets found), jolted, the lag's minimum, quartiles and maximum in
 // ms, the kicks jolted later than 30 and 45 ms, the onsets' earliest and latest offset
-// from the scored kicks in ms, the longest time between two frames in ms, and the
-// frames per kick on which the probe fires.
+// from the scored kicks in ms, the longest time between two frames in ms, the frames
+// per kick on which the probe fires, and the kicks missed during a stall of the frames.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -77,20 +77,23 @@ std::vector<Kick> KickOnsets() {
 void Report(benchmark::State& state, const std::vector<Kick>& kicks,
             const std::vector<Frame>& frames) {
   std::vector<double> lags, offsets;
-  double firing = 0.0;
+  double firing = 0.0, missedInStall = 0.0;
   for (const Kick& kick : kicks) {
     const double onset = kick.onset;
     offsets.push_back(1000.0 * (kick.onset - kick.scored));
+    std::optional<double> lag;
+    double previous = -1.0, longestGap = 0.0;
     for (const Frame& frame : frames) {
-      firing += frame.fired && frame.seconds >= onset - kBefore && frame.seconds <= onset + kAfter;
-    }
-    for (const Frame& frame : frames) {
-      if (frame.seconds < onset - kBefore || frame.seconds > onset + kAfter || !frame.fired) {
-        continue;
+      if (frame.seconds > onset + kAfter) break;
+      if (frame.seconds >= onset - kBefore) {
+        if (previous >= 0.0) longestGap = std::max(longestGap, frame.seconds - previous);
+        firing += frame.fired;
+        if (frame.fired && !lag) lag = 1000.0 * (frame.seconds - onset);
       }
-      lags.push_back(1000.0 * (frame.seconds - onset));
-      break;
+      previous = frame.seconds;
     }
+    if (lag) lags.push_back(*lag);
+    missedInStall += !lag && longestGap > 2.0 * kFrameSeconds;
   }
   state.counters["kicks"] = static_cast<double>(kicks.size());
   // The longest wait between two frames: a stall of the program thread delays or
@@ -108,6 +111,9 @@ void Report(benchmark::State& state, const std::vector<Kick>& kicks,
     state.counters["onset_to_ms"] = bench::Percentile(offsets, 1.0);
   }
   state.counters["jolted"] = static_cast<double>(lags.size());
+  // Kicks without a jolt while the frames around them came more than two frame
+  // periods apart: missed by the program thread's stall, not by the probe.
+  state.counters["missed_in_stall"] = missedInStall;
   if (lags.empty()) return;
   state.counters["lag_min_ms"] = bench::Percentile(lags, 0.0);
   state.counters["lag_q1_ms"] = bench::Percentile(lags, 0.25);
