@@ -4,6 +4,10 @@
 
 #include "render/gl.h"
 
+// From this music time on (strictly after it) the aim point drifts and the invitation
+// text rises.
+inline constexpr float kIntroGateSeconds = 13.73f;
+
 // Aim point x of the camera: 20 until the gate, then rising 15 per second while below 340.
 extern float lookAtX;
 // The text overlay's centre is at y = -textSlide: 1 until the gate, then falling 0.125
@@ -11,9 +15,9 @@ extern float lookAtX;
 extern float textSlide;
 
 struct IntroSceneTextures {
-  GLuint meshScroll;  // bitmap 101, texture unit 1 of the mesh pass
-  GLuint meshBase;    // bitmap 201, texture unit 0 of the mesh pass
-  GLuint title;       // bitmap 121, the two title quads
-  GLuint text;        // bitmap 183, the rising invitation text
+  GLuint meshScroll;  // kMeshPatternBitmap, texture unit 1 of the mesh pass
+  GLuint meshBase;    // kValleyBitmap, texture unit 0 of the mesh pass
+  GLuint title;       // kTitleBitmap, the two title quads
+  GLuint text;        // kInvitationBitmap, the rising invitation text
 };
 IntroSceneTextures GetIntroSceneTextures();

@@ -24,6 +24,7 @@
 #include <cstdlib>
 
 #include "platform/platform.h"
+#include "resources/embedded_bitmaps.h"
 
 namespace {
 
@@ -179,5 +180,10 @@ bool QueryPerformanceCounter(int64_t& counter) {
 }
 
 [[noreturn]] void ExitProcess(int exitCode) { std::exit(exitCode); }
+
+// No resource section of the OS's: the bitmaps the build assembled into the program.
+std::span<const uint8_t> FindBitmapResource(uint16_t id) {
+  return resources::FindEmbeddedBitmap(id);
+}
 
 }  // namespace platform

@@ -14,7 +14,7 @@
 #include "audio/audio_library.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
-#include "tests/audio/ogg_fixture.h"
+#include "tests/support/ogg_fixture.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "audio/audio_library.h"
-#include "tests/audio/ogg_fixture.h"
+#include "tests/support/ogg_fixture.h"
 
 namespace {
 

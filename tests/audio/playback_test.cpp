@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "audio/audio_library.h"
-#include "tests/audio/ogg_fixture.h"
+#include "tests/support/ogg_fixture.h"
 
 namespace {
 

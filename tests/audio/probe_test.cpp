@@ -7,7 +7,7 @@
 
 #include "audio/audio_library.h"
 #include "audio/music.h"
-#include "tests/audio/ogg_fixture.h"
+#include "tests/support/ogg_fixture.h"
 
 namespace {
 

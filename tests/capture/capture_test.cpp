@@ -19,7 +19,7 @@
 #include <sstream>
 #include <thread>
 
-#include "tests/capture/capture_support.h"
+#include "tests/support/capture_support.h"
 #include "tools/capture/png_file.h"
 
 namespace {

@@ -22,30 +22,27 @@ using scene_test::Frame;
 
 constexpr int kWidth = 400;
 constexpr int kHeight = 300;
-const float kGate = 13.73f;
+const float kGate = kIntroGateSeconds;
 const float kJustAfterGate = std::nextafter(kGate, 100.0f);
 
-class IntroScene : public ::testing::Test {
+class IntroScene : public scene_test::SceneTest {
  protected:
+  IntroScene()
+      : SceneTest(kWidth, kHeight, {LoadIntroScene, RenderIntroScene, ReleaseIntroScene}) {}
   void SetUp() override {
-    headless::Reset();
-    ASSERT_TRUE(offscreen::Open(kWidth, kHeight));
-    LoadIntroScene();
+    SceneTest::SetUp();
     textures = GetIntroSceneTextures();
     lookAtX = 20.0f;
     textSlide = 1.0f;
   }
   void TearDown() override {
-    ReleaseIntroScene();
-    offscreen::Close();
+    SceneTest::TearDown();
     // Later tests in this program start from the show's initial values too.
     lookAtX = 20.0f;
     textSlide = 1.0f;
   }
 
-  void Draw(float music, float anim, double delta) {
-    DrawFrame(RenderIntroScene, music, anim, delta);
-  }
+  void Draw(float music, float anim, double delta) const { DrawScene(music, anim, delta); }
 
   IntroSceneTextures textures{};
 };

@@ -1,6 +1,6 @@
 // capture_support.cpp -- the test kick track and child-process runs of
 // the capture program.
-#include "tests/capture/capture_support.h"
+#include "tests/support/capture_support.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -16,7 +16,7 @@
 #include <numbers>
 #include <sstream>
 
-#include "tests/audio/ogg_fixture.h"
+#include "tests/support/ogg_fixture.h"
 
 namespace capture_test {
 
