@@ -13,6 +13,7 @@
 #include "render/bitmap_texture.h"
 #include "render/multitexture.h"
 #include "render/overlay.h"
+#include "show/intro_mesh.h"
 #include "show/scenes.h"
 #include "show/textured_mesh.h"
 #include "timing/frame_timer.h"
@@ -53,8 +54,11 @@ IntroSceneTextures GetIntroSceneTextures() {
   return {meshScrollTexture, meshBaseTexture, titleTexture, textTexture};
 }
 
+TexturedMesh& GetIntroMesh() { return introMesh; }
+
 void LoadIntroScene() {
   InitMesh(introMesh);
+  FillIntroMesh(introMesh);
   meshScrollTexture = LoadBitmapTexture(101);
   meshBaseTexture = LoadBitmapTexture(201);
   titleTexture = LoadBitmapTexture(121);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "render/gl.h"
+#include "show/textured_mesh.h"
 
 // Aim point x of the camera: 20 until the gate, then rising 15 per second while below 340.
 extern float lookAtX;
@@ -17,3 +18,6 @@ struct IntroSceneTextures {
   GLuint text;        // bitmap 183, the rising invitation text
 };
 IntroSceneTextures GetIntroSceneTextures();
+
+// The knot both mesh passes draw; tests hide it to look at the title alone.
+TexturedMesh& GetIntroMesh();
