@@ -20,8 +20,8 @@ struct TorusKnotShape {
   int32_t segments;  // along the centre line
   int32_t sides;     // around the tube
   // The texture repeats this many times along the whole line (u) and once around the
-  // tube (v); the repeat wraps at whole numbers, so the joints land on texture edges.
-  float repeatsAlong;
+  // tube (v): whole repeats, so the line's end meets its start on an edge of the texture.
+  int32_t repeatsAlong;
 };
 
 // What BuildTorusKnot made: the pool has (segments + 1) x (sides + 1) vertices, the
@@ -39,5 +39,5 @@ BuiltMesh BuildTorusKnot(TexturedMesh& mesh, const TorusKnotShape& shape);
 
 // The intro's knot, turned into the plane of the title quads so that it rings the
 // emblem's rim, where the pulsing lettering weaves under and over its strands.
-inline constexpr TorusKnotShape introKnot{2, 9, 188.0f, 12.0f, 8.0f, 288, 10, 34.0f};
+inline constexpr TorusKnotShape introKnot{2, 9, 188.0f, 12.0f, 8.0f, 144, 8, 34};
 BuiltMesh FillIntroMesh(TexturedMesh& mesh);
