@@ -1,5 +1,5 @@
 // intro_scene.h -- what the intro scene lets its tests see: the two values it moves
-// after the gate, and the texture names its loader made.
+// after the gate, the texture names its loader made, and its mesh.
 #pragma once
 
 #include "render/gl.h"
