@@ -1,10 +1,10 @@
-// intro_scene.cpp -- the tumbling title over the dark blue field and the rising
-// invitation text.
+// intro_scene.cpp -- the tumbling title in its braided knot over the dark blue field,
+// and the rising invitation text.
 //
 // Stands on the frame timer (tumbling, pulsing, scroll), the music position (the gate
-// at 13.73 s), the textured mesh and the overlay quad. The perspective goes into the
-// modelview matrix: the projection is left at the identity nothing before this scene
-// changes.
+// at 13.73 s), the textured mesh with the knot generated into it, and the overlay
+// quad. The perspective goes into the modelview matrix: the projection is left at the
+// identity nothing before this scene changes.
 #include "show/intro_scene.h"
 
 #include <cmath>
@@ -14,6 +14,7 @@
 #include "render/multitexture.h"
 #include "render/overlay.h"
 #include "resources/bitmap_ids.h"
+#include "show/intro_mesh.h"
 #include "show/scenes.h"
 #include "show/textured_mesh.h"
 #include "timing/frame_timer.h"
@@ -52,8 +53,11 @@ IntroSceneTextures GetIntroSceneTextures() {
   return {meshScrollTexture, meshBaseTexture, titleTexture, textTexture};
 }
 
+TexturedMesh& GetIntroMesh() { return introMesh; }
+
 void LoadIntroScene() {
   InitMesh(introMesh);
+  FillIntroMesh(introMesh);
   meshScrollTexture = LoadBitmapTexture(kMeshPatternBitmap);
   meshBaseTexture = LoadBitmapTexture(kValleyBitmap);
   titleTexture = LoadBitmapTexture(kTitleBitmap);

@@ -1,8 +1,9 @@
 // intro_scene.h -- what the intro scene lets its tests see: the two values it moves
-// after the gate, and the texture names its loader made.
+// after the gate, the texture names its loader made, and its mesh.
 #pragma once
 
 #include "render/gl.h"
+#include "show/textured_mesh.h"
 
 // From this music time on (strictly after it) the aim point drifts and the invitation
 // text rises.
@@ -21,3 +22,6 @@ struct IntroSceneTextures {
   GLuint text;        // kInvitationBitmap, the rising invitation text
 };
 IntroSceneTextures GetIntroSceneTextures();
+
+// The knot both mesh passes draw; tests hide it to look at the title alone.
+TexturedMesh& GetIntroMesh();
