@@ -346,7 +346,8 @@ TEST_F(Capture, FailuresLeaveNothingBehind) {
   }
   fs::permissions(fakeBin + "/ffmpeg", fs::perms::owner_all);
   std::ofstream(out + "/plain-file") << "not a folder";
-  // Names a video must not replace, and a folder in the way of a frame.
+  // Names a video must not replace (a FIFO stands for any special file: a device would
+  // be at stake if the check ever failed), and a folder in the way of a frame.
   ASSERT_EQ(mkfifo((out + "/fifo.mp4").c_str(), 0644), 0);
   std::ofstream(out + "/read-only.mp4") << "kept";
   fs::permissions(out + "/read-only.mp4", fs::perms::owner_read);
@@ -383,7 +384,6 @@ TEST_F(Capture, FailuresLeaveNothingBehind) {
        1,
        "cannot read the music file"},
       {"video over a FIFO", {"--video", out + "/fifo.mp4"}, {}, 1, "not a regular file"},
-      {"video over a device", {"--video", "/dev/null"}, {}, 1, "not a regular file"},
       {"video over a read-only file", {"--video", out + "/read-only.mp4"}, {}, 1, "read-only"},
       {"a folder named like a frame",
        {"--png", out + "/taken"},
@@ -411,7 +411,6 @@ TEST_F(Capture, FailuresLeaveNothingBehind) {
   }
   struct stat info {};
   EXPECT_TRUE(stat((out + "/fifo.mp4").c_str(), &info) == 0 && S_ISFIFO(info.st_mode));
-  EXPECT_TRUE(stat("/dev/null", &info) == 0 && S_ISCHR(info.st_mode));
   EXPECT_EQ(capture_test::ReadFile(out + "/read-only.mp4"), "kept");
   EXPECT_EQ(ListFolder(out + "/taken"), std::vector<std::string>{"000015.png"});
 }
