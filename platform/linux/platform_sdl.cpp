@@ -23,6 +23,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "platform/linux/display_lost.h"
 #include "platform/platform.h"
 #include "resources/embedded_bitmaps.h"
 
@@ -52,6 +53,7 @@ namespace platform {
 
 bool RegisterWindowClass(WindowProc procedure) {
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+  platform_linux::ReportLostDisplay();
   std::atexit(ShutDownSdl);
   quitEventType = SDL_RegisterEvents(1);
   if (quitEventType == static_cast<Uint32>(-1)) return false;

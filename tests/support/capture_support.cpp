@@ -147,6 +147,21 @@ bool ForgeSampleRate(const std::string& path, uint32_t rate) {
   return fixture::WriteBytes(path, bytes);
 }
 
+bool AppendForeignPageAfterZeros(const std::string& path, uint64_t zeros) {
+  const std::string bytes = ReadFile(path);
+  const std::vector<Page> pages = Pages(bytes);
+  if (pages.empty()) return false;
+  std::string page = bytes.substr(pages.back().start, pages.back().size);
+  constexpr size_t kSerialAt = 14;
+  PutLittleEndian(page, kSerialAt, 0x5eed, 4);
+  ResealPage(page, Page{0, page.size(), 0});
+  std::error_code code;
+  fs::resize_file(path, bytes.size() + zeros, code);
+  std::ofstream file(path, std::ios::binary | std::ios::app);
+  file << page;
+  return !code && static_cast<bool>(file);
+}
+
 bool WriteKickTrack(const std::string& path, double seconds) {
   return fixture::WriteOggVorbis(path, {KickSamples(seconds)}, kRate, 0.2f);
 }
