@@ -6,6 +6,7 @@
 
 #include "app/display.h"
 #include "audio/music.h"
+#include "render/viewport.h"
 #include "resources/dialog_template.h"
 #include "show/scenes.h"
 #include "show/timeline.h"
@@ -70,6 +71,7 @@ int WinMain(ModuleInstance*, ModuleInstance*, const char*, int) {
     } else {
       animSeconds = static_cast<float>(UpdateAnimationTime());
       RenderTimeline();
+      PaintViewportBars();
 #ifdef KV2005_CHECK_FRAMES
       CheckFrame();
 #endif
@@ -80,6 +82,11 @@ int WinMain(ModuleInstance*, ModuleInstance*, const char*, int) {
   StopMusic();
   ReleaseShow();
   CloseDisplay();
+  // Once the desktop is back, the viewer learns why the show ended without music; the
+  // exit code stays what it is, as callers may rely on it.
+  if (!MusicFailure().empty()) {
+    platform::MessageBox(MusicFailure().c_str(), "ERROR", platform::MB_ICONEXCLAMATION);
+  }
   return static_cast<int>(message.wParam);
 }
 

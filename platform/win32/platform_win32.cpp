@@ -18,6 +18,7 @@
 // - wglGetProcAddress is asked only once the context's extension string lists the
 //   extension, as on every other platform.
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "platform/platform.h"
@@ -308,6 +309,14 @@ bool CreateGLContext(Window*) {
 
 bool MakeGLContextCurrent(Window*) { return wglMakeCurrent(windowDC, glContext) != FALSE; }
 
+bool GetClientSize(Window* window, int& width, int& height) {
+  RECT client{};
+  if (!GetClientRect(AsHandle(window), &client)) return false;
+  width = client.right - client.left;
+  height = client.bottom - client.top;
+  return width > 0 && height > 0;
+}
+
 void ShowMainWindow(Window* window) {
   ShowWindow(AsHandle(window), SW_SHOW);
   SetForegroundWindow(AsHandle(window));
@@ -336,6 +345,31 @@ void* GetGLExtensionProc(const char* extension, const char* name) {
   }
   if (!listed) return nullptr;
   return reinterpret_cast<void*>(wglGetProcAddress(name));
+}
+
+// ---- The program's own files -------------------------------------------
+
+std::string ExecutableFolder() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return {};
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    if (path.size() >= 32768) return {};
+    path.resize(path.size() * 2);
+  }
+  const size_t separator = path.find_last_of(L"\\/");
+  if (separator == std::wstring::npos) return {};
+  path.resize(separator);
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, path.c_str(), static_cast<int>(path.size()),
+                                        nullptr, 0, nullptr, nullptr);
+  std::string folder(static_cast<size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, path.c_str(), static_cast<int>(path.size()), folder.data(), bytes,
+                      nullptr, nullptr);
+  return folder;
 }
 
 // ---- Performance counter --------------------------------------------------

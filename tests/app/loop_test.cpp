@@ -78,7 +78,7 @@ TEST_F(Program, FailedDisplayReturnsZeroWithoutStartingTheShow) {
   EXPECT_EQ(CallIndex("PostQuitMessage"), -1);
 }
 
-TEST_F(Program, MissingMusicEndsBeforeTheFirstFrameWithZero) {
+TEST_F(Program, MissingMusicEndsBeforeTheFirstFrameWithZeroAndABoxOnTheDesktop) {
   const auto buildFolder = std::filesystem::current_path();
   std::filesystem::current_path(std::filesystem::temp_directory_path());
   const int exitCode = Run();
@@ -86,8 +86,44 @@ TEST_F(Program, MissingMusicEndsBeforeTheFirstFrameWithZero) {
 
   EXPECT_EQ(exitCode, 0);
   EXPECT_EQ(headless::SwapCount(), 0);
-  EXPECT_TRUE(headless::ShownBoxes().empty());  // silent, apart from one line on stderr
-  EXPECT_GE(CallIndex("DeleteGLContext"), 0);
+  // One box with the display's error caption and icon, once the desktop mode is back
+  // and the context is gone.
+  ASSERT_EQ(headless::ShownBoxes().size(), 1u);
+  EXPECT_EQ(headless::ShownBoxes()[0].caption, "ERROR");
+  EXPECT_EQ(headless::ShownBoxes()[0].flags, platform::MB_ICONEXCLAMATION);
+  EXPECT_NE(headless::ShownBoxes()[0].text.find("datas/kv2005-4.ogg"), std::string::npos);
+  EXPECT_GT(CallIndex("MessageBox"), CallIndex("RestoreDisplayMode"));
+  EXPECT_GT(CallIndex("MessageBox"), CallIndex("DeleteGLContext"));
+  EXPECT_FALSE(headless::DisplayModeChanged());
+}
+
+TEST_F(Program, MusicBesideTheProgramPlaysWhenStartedFromAnotherFolder) {
+  const auto buildFolder = std::filesystem::current_path();
+  headless::SetExecutableFolder(buildFolder.string());
+  headless::PostMessageAfterSwaps(2, kEscape);
+  std::filesystem::current_path(std::filesystem::temp_directory_path());
+  const int exitCode = Run();
+  std::filesystem::current_path(buildFolder);
+
+  EXPECT_EQ(exitCode, 27);
+  EXPECT_EQ(headless::SwapCount(), 2);
+  EXPECT_TRUE(headless::ShownBoxes().empty());
+}
+
+// A window resized while the show runs: the picture follows its size at 4:3, between
+// black bars. The first frames clear to the intro's dark blue.
+TEST_F(Program, ResizedWindowShowsTheFourByThreePictureBetweenBlackBars) {
+  headless::ClickInDialog({IDC_FULLSCREEN});
+  headless::ResizeWindowAfterSwaps(1, 240, 200);
+  headless::PostMessageAfterSwaps(3, kEscape);
+  headless::KeepSwappedFrames(true);
+  EXPECT_EQ(Run(), 27);
+  const std::vector<uint8_t>& frame = headless::LastSwappedFrame();
+  ASSERT_EQ(frame.size(), 240u * 200u * 4u);
+  // 240x180 from row 10 up to row 189, rows bottom-up.
+  auto blue = [&](int x, int y) { return frame[static_cast<size_t>(y * 240 + x) * 4 + 2]; };
+  for (const int y : {0, 9, 190, 199}) EXPECT_EQ(blue(120, y), 0) << "row " << y;
+  for (const int y : {10, 100, 189}) EXPECT_GT(blue(120, y), 0) << "row " << y;
 }
 
 TEST_F(Program, MissingMultitexturingIsReportedAndNoFrameIsDrawn) {

@@ -173,14 +173,72 @@ terminate-in-question)  # a box waiting for its answer holds nothing: SIGTERM en
   expect_exit 143
   ;;
 
-music-missing)  # started from the wrong folder: one line on stderr, exit 0
+music-missing | music-damaged | no-sound-device)
+  # The show cannot play its music: it ends by itself with exit code 0 and, once the
+  # desktop is back, one box says why; standard error keeps its one line.
+  mkdir -p "$work/app"
+  cp "$KV2005" "$work/app/kv2005"
+  KV2005=$work/app/kv2005
+  case "$scenario" in
+  music-missing) reason="datas/kv2005-4.ogg" ;;
+  music-damaged)
+    mkdir -p "$work/app/datas"
+    head -c 4000 "$DATA_DIR/datas/kv2005-4.ogg" >"$work/app/datas/kv2005-4.ogg"
+    tr '\0-\377' '\200-\377\0-\177' <"$DATA_DIR/datas/kv2005-4.ogg" | head -c 100000 \
+      >>"$work/app/datas/kv2005-4.ogg"
+    reason="datas/kv2005-4.ogg"
+    ;;
+  no-sound-device)
+    mkdir -p "$work/app/datas"
+    cp "$DATA_DIR/datas/kv2005-4.ogg" "$work/app/datas/"
+    export SDL_AUDIODRIVER=no-such-driver
+    reason="no audio device"
+    ;;
+  esac
+  start_xvfb 800 600
+  start_show "$work/app"
+  accept_dialog
+  box=$(find_window ERROR) || fail "no box saying why the show ended"
+  sleep 1
+  screenshot "$work/box.png"
+  box_icon "$work/box.png" "$box" >/dev/null || exit 1
+  kill -0 "$show_pid" 2>/dev/null || fail "the program ended without waiting for the box"
+  press "$box" Return
+  expect_exit 0
+  grep -q "$reason" "$work/stderr" || fail "no line naming $reason"
+  expect_eq "stderr lines" 1 "$(wc -l <"$work/stderr")"
+  [ -s "$work/stdout" ] && fail "standard output is not empty"
+  ;;
+
+music-beside-program)  # started from another folder, the show finds its music beside it
   start_xvfb 800 600
   start_show "$work"
   accept_dialog
-  expect_exit 0
-  grep -q "datas/kv2005-4.ogg" "$work/stderr" || fail "no line naming the music file"
-  expect_eq "stderr lines" 1 "$(wc -l <"$work/stderr")"
-  [ -s "$work/stdout" ] && fail "standard output is not empty"
+  show=$(find_window VSK) || fail "no show window"
+  sleep 2
+  kill -0 "$show_pid" 2>/dev/null || fail "the show ended by itself"
+  find_window ERROR 1 >/dev/null && fail "a box came up"
+  press "$show" Escape
+  expect_exit 27
+  [ -s "$work/stderr" ] && fail "the show complained"
+  ;;
+
+window-resize)  # a windowed show resized to 1200x1000: a 1200x900 picture, bars above and below
+  start_xvfb 1280 1024
+  start_show
+  accept_dialog
+  question=$(find_window "Jovo GL") || fail "no question box"
+  press "$question" Return
+  show=$(find_window VSK) || fail "no show window"
+  sleep 1
+  xdotool windowsize --sync "$show" 1200 1000 2>/dev/null || xdotool windowsize "$show" 1200 1000
+  sleep 2
+  read -r _ _ width height <<<"$(geometry "$show")"
+  expect_eq "client area" "1200 1000" "$width $height"
+  screenshot "$work/resized.png"
+  expect_letterbox "$work/resized.png" "$show"
+  press "$show" Escape
+  expect_exit 27
   ;;
 
 no-multitexture)  # a driver without ARB_multitexture: one box, exit 0, no frame

@@ -16,6 +16,7 @@
 #include "platform/headless/headless.h"
 #include "platform/headless/offscreen.h"
 #include "render/gl.h"
+#include "render/viewport.h"
 #include "show/scenes.h"
 #include "show/timeline.h"
 #include "timing/frame_timer.h"
@@ -176,6 +177,9 @@ bool StartShowOffscreen(const Options& options, std::string& error) {
   }
   // The timer caches the counter's frequency at its first reading: frame numbers
   // must be the counter from the start.
+  // A frame of another shape than the show's 4:3 gets the picture between black bars,
+  // as a window of that shape shows it.
+  SetShowViewport(options.width, options.height);
   headless::Reset();
   headless::SetClock(options.fps, 0);
   CreateFrameTimer();
@@ -311,6 +315,7 @@ int RunCapture(const Options& options) {
     RenderTimeline();
 
     if (saved) {
+      PaintViewportBars();
       RgbImage* image = toVideo ? video.NextFrame(error) : &ownFrame;
       written = image != nullptr;
       if (written) reader.Read(*image);
