@@ -15,6 +15,8 @@
 //   default, so Return accepts as it does on Linux;
 // - the banner (bitmap 169) is wider than its frame at its stored size: it is drawn
 //   scaled into the frame the template gives it;
+// - the labels beside the two disabled check boxes are those boxes' text, so they are
+//   greyed with them;
 // - wglGetProcAddress is asked only once the context's extension string lists the
 //   extension, as on every other platform.
 #include <cstdlib>
@@ -164,9 +166,21 @@ void FitBanner(HWND dialog) {
   }
 }
 
+// The children stand in the template's order; a label that is a disabled box's text
+// is greyed with it, as the box's own text would be.
+void GreyLabelsOfDisabledBoxes(HWND dialog) {
+  size_t index = 0;
+  for (HWND child = GetWindow(dialog, GW_CHILD);
+       child != nullptr && index < shownDialog->controls.size();
+       child = GetWindow(child, GW_HWNDNEXT), ++index) {
+    if (DrawnGreyed(shownDialog->controls, index)) EnableWindow(child, FALSE);
+  }
+}
+
 INT_PTR CALLBACK NativeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == platform::WM_INITDIALOG) {
     FitBanner(dialog);
+    GreyLabelsOfDisabledBoxes(dialog);
     SendMessageA(dialog, DM_SETDEFID, platform::IDOK, 0);
   }
   if (dialogProc == nullptr) return FALSE;

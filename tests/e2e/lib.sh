@@ -170,3 +170,28 @@ expect_letterbox() {
     [ "$(brightest "$1" "$edge")" -gt 0 ] || fail "the picture is not drawn at its edge $edge"
   done
 }
+
+# chroma IMAGE CROP: the strongest colourfulness in that part of the image, 0 to 100:
+# greys are 0, the theme's blue check mark far above.
+chroma() {
+  convert "$1" -crop "$2" +repage -colorspace HCL -channel G -separate +channel \
+    -format '%[fx:int(100 * maxima + 0.5)]' info:
+}
+
+# darkest IMAGE CROP: the darkest grey level in that part of the image, 0 to 255.
+darkest() {
+  convert "$1" -crop "$2" +repage -colorspace Gray -format '%[fx:int(255 * minima + 0.5)]' info:
+}
+
+# dark_share IMAGE CROP: the percentage of near-black pixels in that part of the image.
+dark_share() {
+  convert "$1" -crop "$2" +repage -colorspace Gray -threshold 25% \
+    -format '%[fx:int(100 * (1 - mean) + 0.5)]' info:
+}
+
+# grow CROP PIXELS: the crop "WxH+X+Y" made larger by PIXELS on every side.
+grow() {
+  local w h x y
+  IFS='x+' read -r w h x y <<<"$1"
+  echo "$((w + 2 * $2))x$((h + 2 * $2))+$((x - $2))+$((y - $2))"
+}

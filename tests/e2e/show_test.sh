@@ -36,6 +36,43 @@ dialog-layout)  # every control keeps to its rectangle: the gaps of the table st
   expect_exit 0
   ;;
 
+dialog-states)  # disabled boxes greyed, the default button marked, the focus on NINJA!
+  start_xvfb 800 600
+  start_show
+  dialog=$(find_window "Korvale 2005 Viviro by Vesko") || fail "no launch dialog"
+  sleep 1
+  screenshot "$work/dialog.png"
+  where=$(geometry "$dialog")
+  crop() { unit_crop "$where" 151 "$@"; }
+  # The live Fullscreen box shows the theme's colour; Beer and Kung Fu, disabled, grey.
+  [ "$(chroma "$work/dialog.png" "$(crop 82 112 92 122)")" -gt 30 ] ||
+    fail "the Fullscreen box is not drawn live"
+  for box in "Beer 82 122 92 132" "Kung-Fu 82 133 98 141"; do
+    read -r name u0 v0 u1 v1 <<<"$box"
+    [ "$(chroma "$work/dialog.png" "$(crop "$u0" "$v0" "$u1" "$v1")")" -lt 10 ] ||
+      fail "the $name box is not greyed"
+  done
+  # Their labels are grey where the Fullscreen label is black.
+  live=$(darkest "$work/dialog.png" "$(crop 96 113 129 123)")
+  for label in "Beer 96 123 113 133" "Kung-Fu 96 132 127 143"; do
+    read -r name u0 v0 u1 v1 <<<"$label"
+    greyed=$(darkest "$work/dialog.png" "$(crop "$u0" "$v0" "$u1" "$v1")")
+    [ "$greyed" -gt $((live + 60)) ] ||
+      fail "the $name label is not greyed: darkest $greyed against Fullscreen's $live"
+  done
+  # NINJA!, the default button, has the heavier outline: far more near-black pixels
+  # than BUSH!, which has the same kind of text.
+  ninja=$(dark_share "$work/dialog.png" "$(grow "$(crop 17 129 75 143)" 2)")
+  bush=$(dark_share "$work/dialog.png" "$(grow "$(crop 17 107 75 121)" 2)")
+  [ "$ninja" -gt $((bush * 2 + 5)) ] ||
+    fail "NINJA! is not marked as the default: $ninja % dark against BUSH!'s $bush %"
+  # The keyboard focus is on NINJA!, the first tab stop: Space presses it.
+  press "$dialog" space
+  show=$(find_window VSK) || fail "Space did not press NINJA!"
+  press "$show" Escape
+  expect_exit 27
+  ;;
+
 fullscreen-escape)  # defaults on an 800x600 screen: full screen, Escape exits 27
   start_xvfb 800 600
   start_show
