@@ -19,6 +19,7 @@
 //   greyed with them;
 // - wglGetProcAddress is asked only once the context's extension string lists the
 //   extension, as on every other platform.
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -62,6 +63,7 @@
 namespace {
 
 constexpr const char* kWindowClass = "OpenGL";
+constexpr int kProgramIcon = 1;  // the icon group in version.rc
 
 platform::WindowProc windowProc = nullptr;
 platform::DialogProc dialogProc = nullptr;
@@ -267,19 +269,34 @@ bool RegisterWindowClass(WindowProc procedure) {
   windowClass.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
   windowClass.lpfnWndProc = NativeWindowProc;
   windowClass.hInstance = appInstance;
-  windowClass.hIcon = LoadIconA(nullptr, IDI_WINLOGO);
+  // The program's own emblem in the caption and the task bar, as in Explorer.
+  windowClass.hIcon = LoadIconA(appInstance, MAKEINTRESOURCEA(kProgramIcon));
+  if (windowClass.hIcon == nullptr) windowClass.hIcon = LoadIconA(nullptr, IDI_WINLOGO);
   windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
   windowClass.lpszClassName = kWindowClass;
   return RegisterClassA(&windowClass) != 0;
 }
 
+// Only a mode the display lists, at exactly this size and depth, is asked for, and it
+// is tested before it is set: recent Windows versions refuse an unlisted size more
+// strictly, and a refusal found here leads to the windowed question like any other.
 bool ChangeDisplayMode(int width, int height, int colorBits) {
+  bool listed = false;
+  DEVMODEA offered{};
+  offered.dmSize = sizeof(DEVMODEA);
+  for (DWORD index = 0; !listed && EnumDisplaySettingsA(nullptr, index, &offered); ++index) {
+    listed = offered.dmPelsWidth == static_cast<DWORD>(width) &&
+             offered.dmPelsHeight == static_cast<DWORD>(height) &&
+             offered.dmBitsPerPel == static_cast<DWORD>(colorBits);
+  }
+  if (!listed) return false;
   DEVMODEA mode{};
   mode.dmSize = sizeof(DEVMODEA);
   mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
   mode.dmPelsWidth = static_cast<DWORD>(width);
   mode.dmPelsHeight = static_cast<DWORD>(height);
   mode.dmBitsPerPel = static_cast<DWORD>(colorBits);
+  if (ChangeDisplaySettingsA(&mode, CDS_TEST) != DISP_CHANGE_SUCCESSFUL) return false;
   return ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN) == DISP_CHANGE_SUCCESSFUL;
 }
 
@@ -293,10 +310,18 @@ Window* CreateMainWindow(const char* title, int width, int height, bool fullscre
   const DWORD style = fullscreen ? WS_POPUP : WS_OVERLAPPEDWINDOW;
   RECT rectangle{0, 0, width, height};
   AdjustWindowRectEx(&rectangle, style, FALSE, extendedStyle);
+  const int outerWidth = rectangle.right - rectangle.left;
+  const int outerHeight = rectangle.bottom - rectangle.top;
+  // A window on the desktop is centred on the screen, its caption kept on it.
+  int x = 0;
+  int y = 0;
+  if (!fullscreen) {
+    x = std::max(0, (GetSystemMetrics(SM_CXSCREEN) - outerWidth) / 2);
+    y = std::max(0, (GetSystemMetrics(SM_CYSCREEN) - outerHeight) / 2);
+  }
   mainWindow =
       CreateWindowExA(extendedStyle, kWindowClass, title, style | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
-                      0, 0, rectangle.right - rectangle.left, rectangle.bottom - rectangle.top,
-                      nullptr, nullptr, appInstance, nullptr);
+                      x, y, outerWidth, outerHeight, nullptr, nullptr, appInstance, nullptr);
   return reinterpret_cast<Window*>(mainWindow);
 }
 
