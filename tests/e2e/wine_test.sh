@@ -89,7 +89,7 @@ refused-yes)  # 800x600 is not a mode of a 1024x768 screen; Yes opens a centred 
   ;;
 
 window-resize)  # a windowed show resized to 1200x1000: a 1200x900 picture, bars above and below
-  start_xvfb 1280 1024
+  start_xvfb 2048 1600
   start_show
   dialog=$(find_window "Korvale 2005 Viviro by Vesko" 60) || fail "no launch dialog"
   click_at "$dialog" 87 117  # Fullscreen off
@@ -222,6 +222,7 @@ music-missing | music-damaged | no-sound-device)
   kill -0 "$show_pid" 2>/dev/null || fail "the program ended without waiting for the box"
   press "$box" Return
   expect_exit 0
+  grep -q "$reason" "$work/stderr" || fail "no line naming $reason"
   ;;
 
 music-beside-program)  # started from another folder, the show finds its music beside it

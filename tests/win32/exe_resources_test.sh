@@ -18,7 +18,7 @@ icon=$(mktemp)
 wrestool -x --type=group_icon "$exe" >"$icon" 2>/dev/null
 icotool -l "$icon" | grep -q -- "--width=256 --height=256" || fail "no 256-pixel icon"
 rm -f "$icon"
-manifest=$(wrestool -x --type=24 "$exe")
+manifest=$(wrestool -x --raw --type=24 "$exe")
 grep -q "PerMonitorV2" <<<"$manifest" || fail "the manifest declares no DPI awareness"
 x86_64-w64-mingw32-objdump -p "$exe" | grep -q "Subsystem.*(Windows GUI)" ||
   fail "not a GUI program"

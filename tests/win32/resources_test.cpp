@@ -223,8 +223,8 @@ TEST(ProgramResources, VersionNamesTheProductAndTheProjectVersion) {
   const auto text = [&](const char* name) {
     void* value = nullptr;
     UINT length = 0;
-    const std::string path = std::string("\\StringFileInfo\\040904B0\\") + name;
-    if (!VerQueryValueA(copy.data(), path.c_str(), &value, &length) || length == 0)
+    const std::string key = std::string("\\StringFileInfo\\040904B0\\") + name;
+    if (!VerQueryValueA(copy.data(), key.c_str(), &value, &length) || length == 0)
       return std::string();
     return std::string(static_cast<const char*>(value));
   };
