@@ -1,9 +1,11 @@
 // display.cpp -- the show's one window and its OpenGL context: the full-screen mode
 // change with its windowed fall-back, every failure reported in a box, and the
-// window procedure that turns Escape or a close request into the end of the show.
+// window procedure that turns Escape or a close request into the end of the show and
+// keeps the picture fitted to the window's size.
 #include "app/display.h"
 
 #include "app/program.h"
+#include "render/viewport.h"
 
 platform::Window* mainWindow = nullptr;
 static bool glContextExists = false;
@@ -61,6 +63,11 @@ bool OpenDisplay(const char* title, int32_t width, int32_t height, int32_t color
     return FailOpen("Can't activate the GL rendering context.");
   }
 
+  // The picture keeps its 4:3 shape in whatever the window or the screen gives it.
+  if (int clientWidth = 0, clientHeight = 0;
+      platform::GetClientSize(mainWindow, clientWidth, clientHeight)) {
+    SetShowViewport(clientWidth, clientHeight);
+  }
   platform::ShowMainWindow(mainWindow);
   return true;
 }
@@ -89,6 +96,13 @@ intptr_t MainWindowProc(platform::Window* window, uint32_t message, uintptr_t wP
       (message == platform::WM_KEYDOWN && wParam == platform::VK_ESCAPE)) {
     running = 0;
     platform::PostQuitMessage(0);
+  }
+  // A resized or maximised window: the picture follows it, still at 4:3. Windows
+  // also sends a size while the window is being made, before there is a context.
+  if (message == platform::WM_SIZE && glContextExists) {
+    const int width = static_cast<int>(lParam & 0xFFFF);
+    const int height = static_cast<int>((lParam >> 16) & 0xFFFF);
+    if (width > 0 && height > 0) SetShowViewport(width, height);
   }
   return platform::DefWindowProc(window, message, wParam, lParam);
 }

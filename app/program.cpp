@@ -77,6 +77,11 @@ int WinMain(ModuleInstance*, ModuleInstance*, const char*, int) {
   StopMusic();
   ReleaseShow();
   CloseDisplay();
+  // Once the desktop is back, the viewer learns why the show ended without music; the
+  // exit code stays what it is, as callers may rely on it.
+  if (!MusicFailure().empty()) {
+    platform::MessageBox(MusicFailure().c_str(), "ERROR", platform::MB_ICONEXCLAMATION);
+  }
   return static_cast<int>(message.wParam);
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cmath>
 
 #include "audio/stream.h"
 
@@ -84,9 +85,9 @@ void MixStream(Stream& stream, float* out, int frames, uint64_t now) {
 
 }  // namespace
 
-void MixStreams(float* out, int frames, uint64_t now) {
+void MixStreams(float* out, int frames, uint64_t heardAt) {
   for (Stream* stream : mix) {
-    if (stream != nullptr) MixStream(*stream, out, frames, now);
+    if (stream != nullptr) MixStream(*stream, out, frames, heardAt);
   }
 }
 
@@ -101,19 +102,19 @@ void DetachFromOutput(Stream& stream) {
 
 void ClearMix() { mix = {}; }
 
-// The device's callback hands over a chunk and, until the next callback, all of it is
-// still queued: what is heard is the chunk's start, advancing at the track's rate by
-// the output clock until it reaches the chunk's end.
+// The device's callback hands over a chunk together with the output clock at which it
+// starts to be heard, and all of it is still queued until the next callback: what is
+// heard is the chunk's start, moved at the track's rate by the time since that moment
+// (back into the chunks before it while that moment is still ahead), and never past
+// the chunk's end.
 int64_t HeardPosition(Stream& stream) {
   const SnapshotValues snapshot = Read(stream.snapshot);
   int64_t heard = snapshot.start;
   if (snapshot.counter != 0) {
-    const uint64_t now = OutputClockNow();
-    if (now > snapshot.counter) {
-      const double elapsed =
-          static_cast<double>(now - snapshot.counter) / static_cast<double>(OutputClockFrequency());
-      heard += static_cast<int64_t>(elapsed * stream.rate);
-    }
+    const double elapsed =
+        (static_cast<double>(OutputClockNow()) - static_cast<double>(snapshot.counter)) /
+        static_cast<double>(OutputClockFrequency());
+    heard += static_cast<int64_t>(std::floor(elapsed * stream.rate));
     heard = std::min(heard, snapshot.end);
   }
   stream.lastPosition = std::max(stream.lastPosition, heard);

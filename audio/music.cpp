@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "audio/audio_library.h"
@@ -16,25 +17,59 @@ float musicSeconds = 0.0f;
 namespace {
 
 bool earlyEndTold = false;
+std::string musicFailure;
+
+// Paths are UTF-8 on every system.
+bool FileExists(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::exists(std::filesystem::path(std::u8string(path.begin(), path.end())),
+                                 error);
+}
 
 }  // namespace
 
+std::string FindMusicFile(const std::string& executableFolder) {
+  if (FileExists(kMusicFile)) return kMusicFile;
+  // A shortcut, a desktop menu or a double-click starts the program in another folder:
+  // the music that came with it lies beside it.
+  if (!executableFolder.empty()) {
+    const std::string beside = executableFolder + "/" + kMusicFile;
+    if (FileExists(beside)) return beside;
+  }
+  return kMusicFile;
+}
+
 void StartMusic() {
+  musicFailure.clear();
   // A failed initialisation does not stop the attempt: it makes the open below fail.
-  // It only decides which of the two lines below the user reads.
+  // It only decides what the user is told.
   earlyEndTold = false;
   const bool output = audio::InitOutput(44100);
   const std::string whyNoOutput = output ? "" : audio::LastError();
-  musicStream = audio::OpenStream(kMusicFile);
+  const std::string path = FindMusicFile(platform::ExecutableFolder());
+  musicStream = audio::OpenStream(path.c_str());
   if (musicStream == 0) {
-    // The show ends silently for the viewer; this line is for whoever started it, and
-    // names what is missing: the sound device (with the system's reason), or the file.
+    // The show ends without music. Standard error names what is missing for whoever
+    // started it from a terminal; the box shown at the end tells everyone else, and
+    // what to do about it.
     if (!output) {
       std::fprintf(stderr, "kv2005: no audio device could be opened, so no music: %s\n",
                    whyNoOutput.c_str());
+      musicFailure = "No sound device could be opened (" + whyNoOutput +
+                     "), so the music cannot play: connect or switch on a sound output, then "
+                     "start the program again.";
     } else {
-      std::fprintf(stderr, "kv2005: cannot play the music file %s: %s\n", kMusicFile,
-                   audio::LastError());
+      const std::string why = audio::LastError();
+      std::fprintf(stderr, "kv2005: cannot play the music file %s: %s\n", path.c_str(),
+                   why.c_str());
+      if (!FileExists(path)) {
+        musicFailure = std::string("The music file ") + kMusicFile +
+                       " was not found next to the program: unpack the whole archive and keep "
+                       "the datas folder beside the program.";
+      } else {
+        musicFailure = "The music file " + path + " cannot be played (" + why +
+                       "): replace it with the one from the original archive.";
+      }
     }
     platform::PostQuitMessage(0);
     return;
@@ -42,6 +77,8 @@ void StartMusic() {
   audio::StartOutput();
   audio::PlayStream(musicStream);
 }
+
+const std::string& MusicFailure() { return musicFailure; }
 
 void UpdateMusicSeconds() {
   const double seconds = audio::StreamPositionSeconds(musicStream);

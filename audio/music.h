@@ -3,16 +3,23 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 extern uint32_t musicStream;  // 0: no stream
 extern float musicSeconds;    // playback position, refreshed once per drawn frame
 
-// The music file, relative to the working directory.
+// The music file, relative to the working directory, or else to the program's folder.
 inline constexpr const char* kMusicFile = "datas/kv2005-4.ogg";
 
-// Opens and starts the music; when the file cannot be played, says so on standard
-// error and posts the quit message.
+// The music file to open: kMusicFile when it exists under the working directory,
+// else the one under executableFolder when that exists, else kMusicFile.
+std::string FindMusicFile(const std::string& executableFolder);
+// Opens and starts the music; when it cannot be played, says so on standard error,
+// keeps the reason for MusicFailure and posts the quit message.
 void StartMusic();
+// Why the last StartMusic could not play, in one sentence that says what to do;
+// empty when it played.
+const std::string& MusicFailure();
 // Refreshes musicSeconds; says once on standard error when the music has stopped before
 // the length its file declared (the file was cut or changed while it played).
 void UpdateMusicSeconds();

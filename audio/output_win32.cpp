@@ -30,9 +30,9 @@
 namespace audio::detail {
 namespace {
 
-// Each chunk is taken as heard from the moment it is mixed (as on every output), so
-// what is queued behind the playing buffer is how far the position runs ahead of the
-// loudspeaker: four buffers of 512 frames keep that near 35 ms at 44100 Hz.
+// Four buffers of 512 frames: about 46 ms queued at 44100 Hz. A chunk mixed now is
+// heard only once the device has played what is queued before it, so the mix is told
+// that moment, from the device's own count of the frames it has played.
 constexpr int kChunkFrames = 512;
 constexpr int kWaveBuffers = 4;
 
@@ -68,16 +68,18 @@ struct Output {
   std::array<WAVEHDR, kWaveBuffers> headers{};
   std::array<std::array<int16_t, kChunkFrames * kOutputChannels>, kWaveBuffers> pcm{};
   std::array<float, kChunkFrames * kOutputChannels> mix{};
+  int64_t framesWritten = 0;  // feeder thread: frames handed to the device since it opened
 };
 
 Output output;
 
-// False, mixing nothing, once the output is paused: after StopOutput no stream moves.
-bool MixChunk() {
+// Mixes the next chunk, which starts to be heard at output clock `heardAt`. False,
+// mixing nothing, once the output is paused: after StopOutput no stream moves.
+bool MixChunk(int64_t heardAt) {
   std::fill(output.mix.begin(), output.mix.end(), 0.0f);
   std::lock_guard<std::mutex> hold(output.mixLock);
   if (output.pausedNow.load()) return false;
-  MixStreams(output.mix.data(), kChunkFrames, static_cast<uint64_t>(Counter()));
+  MixStreams(output.mix.data(), kChunkFrames, static_cast<uint64_t>(heardAt));
   return true;
 }
 
@@ -99,7 +101,7 @@ void RunSilentOutput() {
         std::lock_guard<std::mutex> state(output.stateLock);
         if (output.quit || output.paused) break;
       }
-      MixChunk();
+      MixChunk(Counter());
       deadline += std::chrono::duration_cast<std::chrono::steady_clock::duration>(period);
       // After a long stall (a suspended process) the pace starts again from now
       // instead of catching up in a burst.
@@ -111,8 +113,33 @@ void RunSilentOutput() {
   }
 }
 
+// When the next chunk will start to be heard: now, plus the frames queued before it
+// that the device has not played yet. Without the device's count, every buffer still
+// queued is taken as unplayed.
+int64_t NextChunkHeardAt() {
+  const int64_t now = Counter();
+  int64_t played = -1;
+  MMTIME time{};
+  time.wType = TIME_SAMPLES;
+  if (waveOutGetPosition(output.wave, &time, sizeof time) == MMSYSERR_NOERROR &&
+      time.wType == TIME_SAMPLES) {
+    // The count is 32 bits wide: it wraps after a day at 44100 Hz.
+    const auto written = static_cast<uint32_t>(output.framesWritten);
+    played = output.framesWritten - static_cast<int64_t>(written - time.u.sample);
+  }
+  int64_t queued = 0;
+  if (played >= 0 && played <= output.framesWritten) {
+    queued = output.framesWritten - played;
+  } else {
+    for (const WAVEHDR& header : output.headers) {
+      if ((header.dwFlags & WHDR_DONE) == 0) queued += kChunkFrames;
+    }
+  }
+  return now + queued * CounterFrequency() / output.rate;
+}
+
 void FillWaveBuffer(int index) {
-  if (!MixChunk()) return;
+  if (!MixChunk(NextChunkHeardAt())) return;
   auto& samples = output.pcm[static_cast<size_t>(index)];
   for (size_t i = 0; i < samples.size(); ++i) {
     const float value = std::clamp(output.mix[i], -1.0f, 1.0f);
@@ -120,7 +147,9 @@ void FillWaveBuffer(int index) {
   }
   WAVEHDR& header = output.headers[static_cast<size_t>(index)];
   header.dwFlags &= ~static_cast<DWORD>(WHDR_DONE);
-  waveOutWrite(output.wave, &header, sizeof(WAVEHDR));
+  if (waveOutWrite(output.wave, &header, sizeof(WAVEHDR)) == MMSYSERR_NOERROR) {
+    output.framesWritten += kChunkFrames;
+  }
 }
 
 // The device output: every buffer the device has played is mixed again and queued
@@ -150,6 +179,7 @@ void CloseWave() {
 }
 
 bool OpenWave(int rate) {
+  output.framesWritten = 0;
   output.bufferDone = CreateEventA(nullptr, FALSE, FALSE, nullptr);
   if (output.bufferDone == nullptr) return false;
   WAVEFORMATEX format{};

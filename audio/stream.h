@@ -134,9 +134,10 @@ int64_t ResumePageBefore(void* decoderFile, int64_t pageEnd);
 // ---- Mix (mixer.cpp) -----------------------------------------------------------
 
 // Adds every playing stream to one device chunk of interleaved stereo frames, which
-// the caller has cleared; `now` is the output clock at this chunk. Runs on the
-// device's thread under the output lock.
-void MixStreams(float* out, int frames, uint64_t now);
+// the caller has cleared; `heardAt` is the output clock at which the chunk starts to
+// be heard (later than now when the device still has earlier chunks queued). Runs on
+// the device's thread under the output lock.
+void MixStreams(float* out, int frames, uint64_t heardAt);
 // Takes the stream out of the mix before it is changed or freed.
 void DetachFromOutput(Stream& stream);
 // Forgets every stream in the mix (the device is closed).

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "resources/dialog_types.h"
 
@@ -23,6 +24,7 @@ namespace platform {
 // ---- Window messages ------------------------------------------------------
 
 inline constexpr uint32_t WM_NULL = 0x0000;
+inline constexpr uint32_t WM_SIZE = 0x0005;
 inline constexpr uint32_t WM_CLOSE = 0x0010;
 inline constexpr uint32_t WM_QUIT = 0x0012;
 inline constexpr uint32_t WM_KEYDOWN = 0x0100;
@@ -45,7 +47,9 @@ using WindowProc = intptr_t (*)(Window* window, uint32_t message, uintptr_t wPar
 
 // Takes the next waiting message, if any. A posted quit request arrives as WM_QUIT
 // with its exit code in wParam; a close request (window close button, SIGINT,
-// SIGTERM) as WM_CLOSE; a key press as WM_KEYDOWN with the key code in wParam.
+// SIGTERM) as WM_CLOSE; a key press as WM_KEYDOWN with the key code in wParam; a new
+// size of the window's drawable area as WM_SIZE with the width in the low 16 bits of
+// lParam and the height in the next 16.
 bool PeekMessage(Message& message);
 void TranslateMessage(const Message& message);
 // Hands the message to the window procedure registered with RegisterWindowClass.
@@ -118,6 +122,9 @@ bool ChoosePixelFormat(Window* window, const PixelFormat& format);
 bool SetPixelFormat(Window* window, const PixelFormat& format);
 bool CreateGLContext(Window* window);
 bool MakeGLContextCurrent(Window* window);
+// The size in pixels of the window's drawable area (its client area); false when the
+// system cannot say.
+bool GetClientSize(Window* window, int& width, int& height);
 // Shows the window in the foreground with the keyboard focus.
 void ShowMainWindow(Window* window);
 bool ReleaseGLContext();  // detaches the context from the thread
@@ -133,6 +140,12 @@ void* GetGLExtensionProc(const char* extension, const char* name);
 // The stored bytes of bitmap resource `id` as a BMP file (file header included); empty
 // when the executable holds no bitmap of that id.
 std::span<const uint8_t> FindBitmapResource(uint16_t id);
+
+// ---- The program's own files -------------------------------------------
+
+// The folder that holds the running executable, as a UTF-8 path without a trailing
+// separator; empty when the system cannot say.
+std::string ExecutableFolder();
 
 // ---- Performance counter --------------------------------------------------
 

@@ -3,6 +3,7 @@
 // builds its native dialog from such a table (GTK widgets, a DIALOGEX resource).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -52,3 +53,15 @@ struct DialogTemplate {
   int cx, cy;
   std::span<const DialogControl> controls;
 };
+
+// Whether control `index` is drawn greyed: a disabled control, and a label that follows
+// a disabled check box or radio button with no text of its own, since that label is
+// the box's text as the viewer reads it.
+constexpr bool DrawnGreyed(std::span<const DialogControl> controls, size_t index) {
+  const DialogControl& control = controls[index];
+  if (control.Has(dialog_style::WS_DISABLED)) return true;
+  if (control.kind != ControlKind::Label || index == 0) return false;
+  const DialogControl& box = controls[index - 1];
+  return (box.kind == ControlKind::CheckBox || box.kind == ControlKind::RadioButton) &&
+         box.text.empty() && box.Has(dialog_style::WS_DISABLED);
+}

@@ -30,7 +30,7 @@ say() { echo "build-windows: $*" >&2; }
 
 packages=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
-  wine wine64 googletest dpkg-dev cmake pkg-config zip unzip
+  wine wine64 googletest dpkg-dev cmake pkg-config zip unzip icoutils
 )
 missing=()
 for p in "${packages[@]}"; do

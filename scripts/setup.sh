@@ -11,7 +11,8 @@ packages=(
   xvfb xauth xdotool x11-utils xfonts-base imagemagick
   ffmpeg sound-theme-freedesktop
   dpkg-dev file desktop-file-utils appstream man-db
-  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 googletest zip unzip
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 googletest zip unzip icoutils
+  pulseaudio pulseaudio-utils
 )
 
 missing=()

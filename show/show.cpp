@@ -1,6 +1,7 @@
 // show.cpp -- the show's start-up order and its frame step.
 #include "show/show.h"
 
+#include "render/viewport.h"
 #include "show/scenes.h"
 #include "show/timeline.h"
 #include "show/warm_up.h"
@@ -19,6 +20,7 @@ void LoadShow(WarmUp warmUp) {
 void RunShowFrame() {
   animSeconds = static_cast<float>(UpdateAnimationTime());
   RenderTimeline();
+  PaintViewportBars();
 }
 
 void ReleaseShow() { ReleaseIntroScene(); }

@@ -15,8 +15,8 @@ enum class WarmUp { kDraw, kSkip };
 // decode stream instead.
 void LoadShow(WarmUp warmUp = WarmUp::kDraw);
 // One frame: animSeconds and FrameDelta from the frame timer, then the timeline, which
-// reads musicSeconds from the music and draws the scene of the moment. The caller
-// swaps the buffers or reads the pixels.
+// reads musicSeconds from the music and draws the scene of the moment, then the black
+// bars around the show's 4:3 picture. The caller swaps the buffers or reads the pixels.
 void RunShowFrame();
 // Frees what start-up made that the GL context does not take with it; runs once at
 // shutdown, with the context still current.

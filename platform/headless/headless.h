@@ -61,6 +61,19 @@ bool DialogButtonChecked(int controlId);
 // buttons and check boxes switch as the viewer's clicks would switch them.
 void ClickInDialog(const std::vector<int>& controlIds);
 
+// Resizes the window: its offscreen image takes the new size, and WM_SIZE with that
+// size is queued, as a viewer dragging the window's frame would cause.
+void ResizeWindow(int width, int height);
+// The same once that many frames have been swapped.
+void ResizeWindowAfterSwaps(int swaps, int width, int height);
+// Keeps a copy of each frame as it is swapped (RGBA rows bottom-up), for tests that
+// look at what the loop showed.
+void KeepSwappedFrames(bool keep);
+const std::vector<uint8_t>& LastSwappedFrame();
+
+// The folder ExecutableFolder reports; by default the test program's own.
+void SetExecutableFolder(const std::string& folder);
+
 // Queues a message once that many frames have been swapped.
 void PostMessageAfterSwaps(int swaps, const platform::Message& message);
 

@@ -55,6 +55,17 @@ bool Open(int newWidth, int newHeight) {
   return true;
 }
 
+bool Resize(int newWidth, int newHeight) {
+  if (context == nullptr || newWidth <= 0 || newHeight <= 0) return false;
+  colorBuffer.assign(static_cast<size_t>(newWidth) * static_cast<size_t>(newHeight) * 4, 0);
+  if (!OSMesaMakeCurrent(context, colorBuffer.data(), GL_UNSIGNED_BYTE, newWidth, newHeight)) {
+    return false;
+  }
+  width = newWidth;
+  height = newHeight;
+  return true;
+}
+
 void Close() {
   if (context != nullptr) {
     OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);

@@ -15,6 +15,9 @@ struct Pixel {
 // current; the viewport is the whole image, as a window's first make-current sets it.
 // False when no context can be made.
 bool Open(int width, int height);
+// Gives the current context an image of a new size, as a window's drawable changes
+// with the window; what it drew is lost and the viewport is left as it was.
+bool Resize(int width, int height);
 // Releases the context and everything made in it.
 void Close();
 

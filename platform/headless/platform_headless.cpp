@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <set>
 
 #include "platform/headless/headless.h"
@@ -30,6 +31,13 @@ struct State {
   int windowHeight = 0;
   int postAfterSwaps = -1;
   platform::Message postedAfterSwaps;
+  int resizeAfterSwaps = -1;
+  int resizeWidth = 0;
+  int resizeHeight = 0;
+  bool keepFrames = false;
+  std::vector<uint8_t> lastFrame;
+  bool executableFolderSet = false;
+  std::string executableFolder;
 };
 
 State& S() {
@@ -67,6 +75,28 @@ void ClickInDialog(const std::vector<int>& controlIds) { S().dialogClicks = cont
 void PostMessageAfterSwaps(int swaps, const platform::Message& message) {
   S().postAfterSwaps = swaps;
   S().postedAfterSwaps = message;
+}
+
+void ResizeWindow(int width, int height) {
+  S().windowWidth = width;
+  S().windowHeight = height;
+  offscreen::Resize(width, height);
+  S().queue.push_back({TheWindow(), platform::WM_SIZE, 0,
+                       static_cast<intptr_t>((width & 0xFFFF) | (height & 0xFFFF) << 16)});
+}
+
+void ResizeWindowAfterSwaps(int swaps, int width, int height) {
+  S().resizeAfterSwaps = swaps;
+  S().resizeWidth = width;
+  S().resizeHeight = height;
+}
+
+void KeepSwappedFrames(bool keep) { S().keepFrames = keep; }
+const std::vector<uint8_t>& LastSwappedFrame() { return S().lastFrame; }
+
+void SetExecutableFolder(const std::string& folder) {
+  S().executableFolderSet = true;
+  S().executableFolder = folder;
 }
 
 void SetClock(int64_t frequency, int64_t counter) {
@@ -220,9 +250,26 @@ bool DeleteGLContext() {
   return true;
 }
 
+bool GetClientSize(Window*, int& width, int& height) {
+  width = S().windowWidth;
+  height = S().windowHeight;
+  return width > 0 && height > 0;
+}
+
 void SwapBuffers(Window*) {
   S().calls.emplace_back("SwapBuffers");
-  if (++S().swapCount == S().postAfterSwaps) S().queue.push_back(S().postedAfterSwaps);
+  if (S().keepFrames) S().lastFrame = offscreen::ReadPixels();
+  ++S().swapCount;
+  if (S().swapCount == S().resizeAfterSwaps) {
+    headless::ResizeWindow(S().resizeWidth, S().resizeHeight);
+  }
+  if (S().swapCount == S().postAfterSwaps) S().queue.push_back(S().postedAfterSwaps);
+}
+
+std::string ExecutableFolder() {
+  if (S().executableFolderSet) return S().executableFolder;
+  std::error_code error;
+  return std::filesystem::read_symlink("/proc/self/exe", error).parent_path().string();
 }
 
 bool QueryPerformanceFrequency(int64_t& frequency) {

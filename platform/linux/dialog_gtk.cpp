@@ -86,6 +86,15 @@ GtkCssProvider* MakeDialogStyle(const DialogTemplate& dialogTemplate, const Dial
            "px; border-width: " + std::to_string(indicatorBorder) +
            "px; margin: 0 3px 0 0; box-shadow: none; }\n";
   rules += scope + " check:only-child, " + scope + " radio:only-child { margin: 0; }\n";
+  // A disabled box is drawn as Windows draws one: a grey box with a grey mark, unlike
+  // the theme's, which keeps an insensitive checked box in its live colours. Its label
+  // greys with it.
+  rules += scope + " check:disabled, " + scope + " radio:disabled { background-image: none; " +
+           "background-color: #e6e6e4; border-color: #b3b3b0; color: #8e8e8c; " +
+           "-gtk-icon-shadow: none; }\n";
+  rules += scope + " label:disabled { color: #8e8e8c; }\n";
+  // The default button carries the heavier dark outline Windows gives it.
+  rules += scope + " button.default { border: 2px solid #262626; }\n";
 
   GtkCssProvider* css = gtk_css_provider_new();
   gtk_css_provider_load_from_data(css, rules.c_str(), -1, nullptr);
@@ -226,7 +235,9 @@ intptr_t DialogBox(const DialogTemplate& dialogTemplate, DialogProc procedure) {
 
   GSList* radioGroup = nullptr;
   GList* focusChain = nullptr;
-  for (const DialogControl& control : dialogTemplate.controls) {
+  GtkWidget* firstTabStop = nullptr;
+  for (size_t index = 0; index < dialogTemplate.controls.size(); ++index) {
+    const DialogControl& control = dialogTemplate.controls[index];
     if (control.Has(dialog_style::WS_GROUP)) radioGroup = nullptr;
     GtkWidget* widget = MakeControl(control, radioGroup);
     if (control.kind != ControlKind::RadioButton) radioGroup = nullptr;
@@ -234,9 +245,18 @@ intptr_t DialogBox(const DialogTemplate& dialogTemplate, DialogProc procedure) {
                                 ToPixels(control.cy, units.y));
     gtk_fixed_put(GTK_FIXED(fixed), widget, ToPixels(control.x, units.x),
                   ToPixels(control.y, units.y));
-    gtk_widget_set_sensitive(widget, !control.Has(dialog_style::WS_DISABLED));
-    gtk_widget_set_can_focus(widget, control.Has(dialog_style::WS_TABSTOP));
-    if (control.Has(dialog_style::WS_TABSTOP)) focusChain = g_list_append(focusChain, widget);
+    gtk_widget_set_sensitive(widget, !DrawnGreyed(dialogTemplate.controls, index));
+    const bool tabStop = control.Has(dialog_style::WS_TABSTOP);
+    gtk_widget_set_can_focus(widget, tabStop);
+    if (tabStop) focusChain = g_list_append(focusChain, widget);
+    if (tabStop && firstTabStop == nullptr && !control.Has(dialog_style::WS_DISABLED)) {
+      firstTabStop = widget;
+    }
+    // Return accepts: IDOK is the default button, and looks it.
+    if (control.id == IDOK && control.kind == ControlKind::PushButton) {
+      gtk_widget_set_can_default(widget, TRUE);
+      gtk_window_set_default(window, widget);
+    }
     if (control.id != -1) {
       g_object_set_data(G_OBJECT(widget), "control-id", GINT_TO_POINTER(control.id));
       dialog.controls[control.id] = widget;
@@ -258,6 +278,10 @@ intptr_t DialogBox(const DialogTemplate& dialogTemplate, DialogProc procedure) {
   dialog.initialising = false;
 
   gtk_widget_show_all(dialog.window);
+  // As the dialog manager does on Windows: the first control with a tab stop has the
+  // keyboard focus, and its focus mark shows from the start, not after the first key.
+  if (firstTabStop != nullptr) gtk_widget_grab_focus(firstTabStop);
+  gtk_window_set_focus_visible(window, TRUE);
   // Once the dialog is on the display: GDK's own handler, set up by then, would end the
   // program silently.
   platform_linux::ReportLostDisplay();

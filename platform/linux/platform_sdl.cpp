@@ -13,15 +13,18 @@
 //   (legacy) context, never a core profile;
 // - the device context is the window's native handle;
 // - the quit message is an SDL user event that carries its exit code; SDL_QUIT (the
-//   window's close button, SIGINT, SIGTERM) is the close request;
+//   window's close button, SIGINT, SIGTERM) is the close request; a window whose size
+//   changed sends WM_SIZE with the size of its GL drawable;
 // - the default handling of a close request hides the window; SDL destroys it at exit;
 // - GLX hands out a pointer for any function name, so an extension's functions are
 //   looked up only when the context's extension string lists the extension.
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdlib>
+#include <string>
 
 #include "platform/linux/display_lost.h"
 #include "platform/platform.h"
@@ -121,6 +124,12 @@ void ShowMainWindow(Window*) {
   SDL_SetWindowInputFocus(window);
 }
 
+bool GetClientSize(Window*, int& width, int& height) {
+  if (window == nullptr) return false;
+  SDL_GL_GetDrawableSize(window, &width, &height);
+  return width > 0 && height > 0;
+}
+
 bool ReleaseGLContext() { return SDL_GL_MakeCurrent(window, nullptr) == 0; }
 
 bool DeleteGLContext() {
@@ -145,6 +154,14 @@ bool PeekMessage(Message& message) {
     message.wParam = static_cast<uintptr_t>(event.user.code);
   } else if (event.type == SDL_QUIT) {
     message.message = WM_CLOSE;
+  } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+    // The GL drawable, which is larger than the window's size in points on a scaled
+    // display.
+    int width = 0;
+    int height = 0;
+    SDL_GL_GetDrawableSize(window, &width, &height);
+    message.message = WM_SIZE;
+    message.lParam = static_cast<intptr_t>((width & 0xFFFF) | (height & 0xFFFF) << 16);
   } else if (event.type == SDL_KEYDOWN) {
     message.message = WM_KEYDOWN;
     message.wParam = VirtualKey(event.key.keysym.sym);
@@ -186,6 +203,15 @@ bool QueryPerformanceCounter(int64_t& counter) {
 // No resource section of the OS's: the bitmaps the build assembled into the program.
 std::span<const uint8_t> FindBitmapResource(uint16_t id) {
   return resources::FindEmbeddedBitmap(id);
+}
+
+std::string ExecutableFolder() {
+  std::string path(4096, '\0');
+  const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+  if (length <= 0 || static_cast<size_t>(length) >= path.size()) return {};
+  path.resize(static_cast<size_t>(length));
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos || slash == 0 ? std::string() : path.substr(0, slash);
 }
 
 }  // namespace platform

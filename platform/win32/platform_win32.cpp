@@ -15,9 +15,13 @@
 //   default, so Return accepts as it does on Linux;
 // - the banner (bitmap 169) is wider than its frame at its stored size: it is drawn
 //   scaled into the frame the template gives it;
+// - the labels beside the two disabled check boxes are those boxes' text, so they are
+//   greyed with them;
 // - wglGetProcAddress is asked only once the context's extension string lists the
 //   extension, as on every other platform.
+#include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "platform/platform.h"
@@ -59,6 +63,7 @@
 namespace {
 
 constexpr const char* kWindowClass = "OpenGL";
+constexpr int kProgramIcon = 1;  // the icon group in version.rc
 
 platform::WindowProc windowProc = nullptr;
 platform::DialogProc dialogProc = nullptr;
@@ -163,9 +168,21 @@ void FitBanner(HWND dialog) {
   }
 }
 
+// The children stand in the template's order; a label that is a disabled box's text
+// is greyed with it, as the box's own text would be.
+void GreyLabelsOfDisabledBoxes(HWND dialog) {
+  size_t index = 0;
+  for (HWND child = GetWindow(dialog, GW_CHILD);
+       child != nullptr && index < shownDialog->controls.size();
+       child = GetWindow(child, GW_HWNDNEXT), ++index) {
+    if (DrawnGreyed(shownDialog->controls, index)) EnableWindow(child, FALSE);
+  }
+}
+
 INT_PTR CALLBACK NativeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == platform::WM_INITDIALOG) {
     FitBanner(dialog);
+    GreyLabelsOfDisabledBoxes(dialog);
     SendMessageA(dialog, DM_SETDEFID, platform::IDOK, 0);
   }
   if (dialogProc == nullptr) return FALSE;
@@ -252,19 +269,34 @@ bool RegisterWindowClass(WindowProc procedure) {
   windowClass.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
   windowClass.lpfnWndProc = NativeWindowProc;
   windowClass.hInstance = appInstance;
-  windowClass.hIcon = LoadIconA(nullptr, IDI_WINLOGO);
+  // The program's own emblem in the caption and the task bar, as in Explorer.
+  windowClass.hIcon = LoadIconA(appInstance, MAKEINTRESOURCEA(kProgramIcon));
+  if (windowClass.hIcon == nullptr) windowClass.hIcon = LoadIconA(nullptr, IDI_WINLOGO);
   windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
   windowClass.lpszClassName = kWindowClass;
   return RegisterClassA(&windowClass) != 0;
 }
 
+// Only a mode the display lists, at exactly this size and depth, is asked for, and it
+// is tested before it is set: recent Windows versions refuse an unlisted size more
+// strictly, and a refusal found here leads to the windowed question like any other.
 bool ChangeDisplayMode(int width, int height, int colorBits) {
+  bool listed = false;
+  DEVMODEA offered{};
+  offered.dmSize = sizeof(DEVMODEA);
+  for (DWORD index = 0; !listed && EnumDisplaySettingsA(nullptr, index, &offered); ++index) {
+    listed = offered.dmPelsWidth == static_cast<DWORD>(width) &&
+             offered.dmPelsHeight == static_cast<DWORD>(height) &&
+             offered.dmBitsPerPel == static_cast<DWORD>(colorBits);
+  }
+  if (!listed) return false;
   DEVMODEA mode{};
   mode.dmSize = sizeof(DEVMODEA);
   mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
   mode.dmPelsWidth = static_cast<DWORD>(width);
   mode.dmPelsHeight = static_cast<DWORD>(height);
   mode.dmBitsPerPel = static_cast<DWORD>(colorBits);
+  if (ChangeDisplaySettingsA(&mode, CDS_TEST) != DISP_CHANGE_SUCCESSFUL) return false;
   return ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN) == DISP_CHANGE_SUCCESSFUL;
 }
 
@@ -278,10 +310,18 @@ Window* CreateMainWindow(const char* title, int width, int height, bool fullscre
   const DWORD style = fullscreen ? WS_POPUP : WS_OVERLAPPEDWINDOW;
   RECT rectangle{0, 0, width, height};
   AdjustWindowRectEx(&rectangle, style, FALSE, extendedStyle);
+  const int outerWidth = rectangle.right - rectangle.left;
+  const int outerHeight = rectangle.bottom - rectangle.top;
+  // A window on the desktop is centred on the screen, its caption kept on it.
+  int x = 0;
+  int y = 0;
+  if (!fullscreen) {
+    x = std::max(0, (GetSystemMetrics(SM_CXSCREEN) - outerWidth) / 2);
+    y = std::max(0, (GetSystemMetrics(SM_CYSCREEN) - outerHeight) / 2);
+  }
   mainWindow =
       CreateWindowExA(extendedStyle, kWindowClass, title, style | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
-                      0, 0, rectangle.right - rectangle.left, rectangle.bottom - rectangle.top,
-                      nullptr, nullptr, appInstance, nullptr);
+                      x, y, outerWidth, outerHeight, nullptr, nullptr, appInstance, nullptr);
   return reinterpret_cast<Window*>(mainWindow);
 }
 
@@ -307,6 +347,14 @@ bool CreateGLContext(Window*) {
 }
 
 bool MakeGLContextCurrent(Window*) { return wglMakeCurrent(windowDC, glContext) != FALSE; }
+
+bool GetClientSize(Window* window, int& width, int& height) {
+  RECT client{};
+  if (!GetClientRect(AsHandle(window), &client)) return false;
+  width = client.right - client.left;
+  height = client.bottom - client.top;
+  return width > 0 && height > 0;
+}
 
 void ShowMainWindow(Window* window) {
   ShowWindow(AsHandle(window), SW_SHOW);
@@ -336,6 +384,31 @@ void* GetGLExtensionProc(const char* extension, const char* name) {
   }
   if (!listed) return nullptr;
   return reinterpret_cast<void*>(wglGetProcAddress(name));
+}
+
+// ---- The program's own files -------------------------------------------
+
+std::string ExecutableFolder() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return {};
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    if (path.size() >= 32768) return {};
+    path.resize(path.size() * 2);
+  }
+  const size_t separator = path.find_last_of(L"\\/");
+  if (separator == std::wstring::npos) return {};
+  path.resize(separator);
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, path.c_str(), static_cast<int>(path.size()),
+                                        nullptr, 0, nullptr, nullptr);
+  std::string folder(static_cast<size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, path.c_str(), static_cast<int>(path.size()), folder.data(), bytes,
+                      nullptr, nullptr);
+  return folder;
 }
 
 // ---- Performance counter --------------------------------------------------

@@ -78,7 +78,7 @@ TEST_F(Program, FailedDisplayReturnsZeroWithoutStartingTheShow) {
   EXPECT_EQ(CallIndex("PostQuitMessage"), -1);
 }
 
-TEST_F(Program, MissingMusicEndsBeforeTheFirstFrameWithZero) {
+TEST_F(Program, MissingMusicEndsBeforeTheFirstFrameWithZeroAndABoxOnTheDesktop) {
   const auto buildFolder = std::filesystem::current_path();
   std::filesystem::current_path(std::filesystem::temp_directory_path());
   const int exitCode = Run();
@@ -86,8 +86,51 @@ TEST_F(Program, MissingMusicEndsBeforeTheFirstFrameWithZero) {
 
   EXPECT_EQ(exitCode, 0);
   EXPECT_EQ(headless::SwapCount(), 0);
-  EXPECT_TRUE(headless::ShownBoxes().empty());  // silent, apart from one line on stderr
-  EXPECT_GE(CallIndex("DeleteGLContext"), 0);
+  // One box with the display's error caption and icon, once the desktop mode is back
+  // and the context is gone.
+  ASSERT_EQ(headless::ShownBoxes().size(), 1u);
+  EXPECT_EQ(headless::ShownBoxes()[0].caption, "ERROR");
+  EXPECT_EQ(headless::ShownBoxes()[0].flags, platform::MB_ICONEXCLAMATION);
+  EXPECT_NE(headless::ShownBoxes()[0].text.find("datas/kv2005-4.ogg"), std::string::npos);
+  EXPECT_GT(CallIndex("MessageBox"), CallIndex("RestoreDisplayMode"));
+  EXPECT_GT(CallIndex("MessageBox"), CallIndex("DeleteGLContext"));
+  EXPECT_FALSE(headless::DisplayModeChanged());
+}
+
+TEST_F(Program, MusicBesideTheProgramPlaysWhenStartedFromAnotherFolder) {
+  const auto buildFolder = std::filesystem::current_path();
+  headless::SetExecutableFolder(buildFolder.string());
+  headless::PostMessageAfterSwaps(2, kEscape);
+  std::filesystem::current_path(std::filesystem::temp_directory_path());
+  const int exitCode = Run();
+  std::filesystem::current_path(buildFolder);
+
+  EXPECT_EQ(exitCode, 27);
+  EXPECT_EQ(headless::SwapCount(), 2);
+  EXPECT_TRUE(headless::ShownBoxes().empty());
+}
+
+// A window resized while the show runs: the picture follows its size at 4:3, between
+// black bars. The intro clears to its dark blue once the music has begun (at 0 s no
+// scene draws), which a few hundred frames of a small window leave it time to do.
+TEST_F(Program, ResizedWindowShowsTheFourByThreePictureBetweenBlackBars) {
+  headless::ClickInDialog({IDC_FULLSCREEN});
+  headless::ResizeWindowAfterSwaps(1, 240, 200);
+  headless::PostMessageAfterSwaps(400, kEscape);
+  headless::KeepSwappedFrames(true);
+  EXPECT_EQ(Run(), 27);
+  const std::vector<uint8_t>& frame = headless::LastSwappedFrame();
+  ASSERT_EQ(frame.size(), 240u * 200u * 4u);
+  // 240x180 from row 10 up to row 189, rows bottom-up.
+  auto blue = [&](int x, int y) { return frame[static_cast<size_t>(y * 240 + x) * 4 + 2]; };
+  for (const int y : {0, 9, 190, 199}) EXPECT_EQ(blue(120, y), 0) << "row " << y;
+  // Inside, the knot's black outlines may cross any one pixel, but not a whole row.
+  auto rowHasBlue = [&](int y) {
+    for (int x = 0; x < 240; ++x)
+      if (blue(x, y) > 0) return true;
+    return false;
+  };
+  for (const int y : {10, 100, 189}) EXPECT_TRUE(rowHasBlue(y)) << "row " << y;
 }
 
 TEST_F(Program, MissingMultitexturingIsReportedAndNoFrameIsDrawn) {

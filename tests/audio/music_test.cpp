@@ -63,16 +63,26 @@ TEST_F(Music, FileThatCannotBePlayedPostsQuitAndSaysWhichFile) {
     const char* name;
     void (*make)();
   };
-  const Case cases[] = {
-      {"missing", [] {}},
-      {"not Ogg Vorbis",
-       [] {
-         std::filesystem::create_directories("datas");
-         fixture::WriteBytes(kMusicFile, "not music");
-       }},
-      {"a folder", [] { std::filesystem::create_directories(kMusicFile); }},
+  struct CaseWithBox {
+    Case c;
+    const char* box;  // what the box at the end says
   };
-  for (const Case& c : cases) {
+  const CaseWithBox casesWithBox[] = {
+      {{"missing", [] {}},
+       "The music file datas/kv2005-4.ogg was not found next to the program: unpack the "
+       "whole archive and keep the datas folder beside the program."},
+      {{"not Ogg Vorbis",
+        [] {
+          std::filesystem::create_directories("datas");
+          fixture::WriteBytes(kMusicFile, "not music");
+        }},
+       "The music file datas/kv2005-4.ogg cannot be played (not an Ogg Vorbis file): replace "
+       "it with the one from the original archive."},
+      {{"a folder", [] { std::filesystem::create_directories(kMusicFile); }},
+       "The music file datas/kv2005-4.ogg cannot be played (not a regular file): replace it "
+       "with the one from the original archive."},
+  };
+  for (const auto& [c, box] : casesWithBox) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all("datas");
     c.make();
@@ -88,6 +98,7 @@ TEST_F(Music, FileThatCannotBePlayedPostsQuitAndSaysWhichFile) {
     EXPECT_NE(said.find("datas/kv2005-4.ogg"), std::string::npos) << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_EQ(said.back(), '\n');
+    EXPECT_EQ(MusicFailure(), box);
     // What the show still does: the frame's update and the probe see no stream.
     UpdateMusicSeconds();
     EXPECT_EQ(musicSeconds, 0.0f);
@@ -114,6 +125,50 @@ TEST_F(Music, NoAudioOutputEndsTheShowAndSaysWhy) {
   const std::string reason = said.substr(start.size(), said.size() - start.size() - 1);
   EXPECT_NE(reason.find("no-such-driver"), std::string::npos) << said;
   EXPECT_EQ(said.find("music file"), std::string::npos) << said;
+  EXPECT_EQ(MusicFailure().rfind("No sound device could be opened (", 0), 0u) << MusicFailure();
+  EXPECT_NE(MusicFailure().find("no-such-driver"), std::string::npos) << MusicFailure();
+}
+
+// The working folder comes first; the program's own folder is where a shortcut or a
+// desktop menu finds the music when the working folder is elsewhere.
+TEST_F(Music, MusicIsLookedForInTheWorkingFolderThenBesideTheProgram) {
+  const std::string program = folder + "/program";
+  struct Case {
+    const char* name;
+    bool inWorkingFolder, besideProgram;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"both", true, true, kMusicFile},
+      {"working folder only", true, false, kMusicFile},
+      {"beside the program only", false, true, program + "/" + kMusicFile},
+      {"neither", false, false, kMusicFile},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all("datas");
+    std::filesystem::remove_all(program);
+    std::filesystem::create_directories(program + "/datas");
+    if (c.inWorkingFolder) {
+      std::filesystem::create_directories("datas");
+      fixture::WriteBytes(kMusicFile, "here");
+    }
+    if (c.besideProgram) fixture::WriteBytes(program + "/" + kMusicFile, "there");
+    EXPECT_EQ(FindMusicFile(program), c.expected);
+  }
+  EXPECT_EQ(FindMusicFile(""), kMusicFile);
+}
+
+TEST_F(Music, MusicBesideTheProgramPlays) {
+  std::filesystem::create_directories("program");
+  std::filesystem::current_path("program");
+  WriteMusic(1.0);
+  std::filesystem::current_path(folder);
+  headless::SetExecutableFolder(folder + "/program");
+  StartMusic();
+  EXPECT_NE(musicStream, 0u) << audio::LastError();
+  EXPECT_TRUE(MusicFailure().empty());
+  EXPECT_TRUE(Queue().empty());
 }
 
 TEST_F(Music, PresentFilePlaysAndMusicSecondsFollowsIt) {

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -224,6 +225,60 @@ TEST_F(Capture, StillsAndLateRangesEqualTheFramesOfAFullCapture) {
   const auto fullFrames = ReadFrames(out + "/full", FrameNames(104, 4));
   for (size_t i = 0; i < lateFrames.size(); ++i) {
     EXPECT_EQ(lateFrames[i].pixels, fullFrames[i].pixels) << "frame " << 104 + i;
+  }
+}
+
+// A frame of another shape, as a video site wants it, holds the 4:3 picture between
+// black bars: the same pixels as a 4:3 capture of the picture's size, never stretched.
+TEST_F(Capture, FrameOfAnotherShapeHoldsTheSamePictureBetweenBlackBars) {
+  struct Case {
+    const char* size;
+    const char* pictureSize;
+    int barX, barY;  // the picture's offset: the width of one bar
+  };
+  const Case cases[] = {
+      {"64x36", "48x36", 8, 0},  // wide: bars left and right
+      {"48x48", "48x36", 0, 6},  // tall: bars above and below
+  };
+  // The offsets are even: the renderer picks texture detail per 2x2 block of pixels,
+  // so a picture moved by an odd number of pixels may differ in a few texels.
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    // The intro at 2 s and the cube scene at 20 s clear to dark blue and light grey.
+    for (const char* folder : {"/framed", "/picture"}) fs::remove_all(out + folder);
+    const auto framed = RunCapture({"--music", Music(), "--size", c.size, "--fps", "4", "--stills",
+                                    "2,20", "--png", out + "/framed"});
+    ASSERT_EQ(framed.exitCode, 0) << framed.err;
+    const auto picture = RunCapture({"--music", Music(), "--size", c.pictureSize, "--fps", "4",
+                                     "--stills", "2,20", "--png", out + "/picture"});
+    ASSERT_EQ(picture.exitCode, 0) << picture.err;
+    const auto framedStills = ReadFrames(out + "/framed", {"2.000.png", "20.000.png"});
+    const auto pictureStills = ReadFrames(out + "/picture", {"2.000.png", "20.000.png"});
+    for (size_t still = 0; still < framedStills.size(); ++still) {
+      const RgbImage& frame = framedStills[still];
+      const RgbImage& inner = pictureStills[still];
+      int mismatches = 0;
+      int litBars = 0;
+      for (int y = 0; y < frame.height; ++y) {
+        for (int x = 0; x < frame.width; ++x) {
+          const uint8_t* pixel = &frame.pixels[static_cast<size_t>(y * frame.width + x) * 3];
+          const int u = x - c.barX;
+          const int v = y - c.barY;
+          if (u < 0 || v < 0 || u >= inner.width || v >= inner.height) {
+            litBars += (pixel[0] | pixel[1] | pixel[2]) != 0;
+          } else {
+            const uint8_t* expected = &inner.pixels[static_cast<size_t>(v * inner.width + u) * 3];
+            mismatches += !std::equal(pixel, pixel + 3, expected);
+          }
+        }
+      }
+      EXPECT_EQ(litBars, 0) << "still " << still;
+      // The intro's outlines are anti-aliased lines, whose coverage the rasteriser takes
+      // from where they fall on the whole drawable: a few of their edge pixels may differ
+      // when the picture sits elsewhere in it. A stretched or shifted picture differs in
+      // most of its pixels.
+      EXPECT_LE(mismatches, inner.width * inner.height / 100) << "still " << still;
+    }
   }
 }
 

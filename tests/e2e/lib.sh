@@ -137,3 +137,61 @@ box_icon() {
   [ "$chroma" = 1 ] || fail "no icon in the box $(xwininfo -id "$2" | awk -F'"' '/xwininfo/{print $2}')"
   convert "$1" -crop "$crop" +repage -format '%#' info:
 }
+
+# brightest IMAGE CROP: the brightest channel value in that part of the image, 0 to 255.
+brightest() {
+  convert "$1" -crop "$2" +repage -format '%[fx:int(255 * maxima + 0.5)]' info:
+}
+
+# expect_letterbox IMAGE WINDOW: the window's client area, wider or taller than 4:3,
+# shows a 4:3 picture as large as fits, centred, between black bars.
+expect_letterbox() {
+  local x y w h pw ph
+  read -r x y w h <<<"$(geometry "$2")"
+  if [ $((w * 3)) -gt $((h * 4)) ]; then
+    pw=$(((h * 4 + 1) / 3)) ph=$h
+  else
+    pw=$w ph=$(((w * 3 + 2) / 4))
+  fi
+  local bx=$(((w - pw) / 2)) by=$(((h - ph) / 2))
+  [ $((bx + by)) -gt 0 ] || fail "the window ($w x $h) has the picture's own shape"
+  local first second
+  if [ "$by" -gt 0 ]; then
+    first="${w}x${by}+$x+$y" second="${w}x$((h - by - ph))+$x+$((y + by + ph))"
+  else
+    first="${bx}x${h}+$x+$y" second="$((w - bx - pw))x${h}+$((x + bx + pw))+$y"
+  fi
+  expect_eq "brightest pixel of the first bar" 0 "$(brightest "$1" "$first")"
+  expect_eq "brightest pixel of the second bar" 0 "$(brightest "$1" "$second")"
+  # The picture's own edge rows and columns, just inside the bars, are drawn.
+  local edge
+  for edge in "${pw}x1+$((x + bx))+$((y + by))" "${pw}x1+$((x + bx))+$((y + by + ph - 1))" \
+    "1x${ph}+$((x + bx))+$((y + by))" "1x${ph}+$((x + bx + pw - 1))+$((y + by))"; do
+    [ "$(brightest "$1" "$edge")" -gt 0 ] || fail "the picture is not drawn at its edge $edge"
+  done
+}
+
+# chroma IMAGE CROP: the strongest colourfulness in that part of the image, 0 to 100:
+# greys are 0, the theme's blue check mark far above.
+chroma() {
+  convert "$1" -crop "$2" +repage -colorspace HCL -channel G -separate +channel \
+    -format '%[fx:int(100 * maxima + 0.5)]' info:
+}
+
+# darkest IMAGE CROP: the darkest grey level in that part of the image, 0 to 255.
+darkest() {
+  convert "$1" -crop "$2" +repage -colorspace Gray -format '%[fx:int(255 * minima + 0.5)]' info:
+}
+
+# dark_share IMAGE CROP: the percentage of near-black pixels in that part of the image.
+dark_share() {
+  convert "$1" -crop "$2" +repage -colorspace Gray -threshold 25% \
+    -format '%[fx:int(100 * (1 - mean) + 0.5)]' info:
+}
+
+# grow CROP PIXELS: the crop "WxH+X+Y" made larger by PIXELS on every side.
+grow() {
+  local w h x y
+  IFS='x+' read -r w h x y <<<"$1"
+  echo "$((w + 2 * $2))x$((h + 2 * $2))+$((x - $2))+$((y - $2))"
+}

@@ -36,6 +36,43 @@ dialog-layout)  # every control keeps to its rectangle: the gaps of the table st
   expect_exit 0
   ;;
 
+dialog-states)  # disabled boxes greyed, the default button marked, the focus on NINJA!
+  start_xvfb 800 600
+  start_show
+  dialog=$(find_window "Korvale 2005 Viviro by Vesko") || fail "no launch dialog"
+  sleep 1
+  screenshot "$work/dialog.png"
+  where=$(geometry "$dialog")
+  crop() { unit_crop "$where" 151 "$@"; }
+  # The live Fullscreen box shows the theme's colour; Beer and Kung Fu, disabled, grey.
+  [ "$(chroma "$work/dialog.png" "$(crop 82 112 92 122)")" -gt 30 ] ||
+    fail "the Fullscreen box is not drawn live"
+  for box in "Beer 82 122 92 132" "Kung-Fu 82 133 98 141"; do
+    read -r name u0 v0 u1 v1 <<<"$box"
+    [ "$(chroma "$work/dialog.png" "$(crop "$u0" "$v0" "$u1" "$v1")")" -lt 10 ] ||
+      fail "the $name box is not greyed"
+  done
+  # Their labels are grey where the Fullscreen label is black.
+  live=$(darkest "$work/dialog.png" "$(crop 96 113 129 123)")
+  for label in "Beer 96 123 113 133" "Kung-Fu 96 132 127 143"; do
+    read -r name u0 v0 u1 v1 <<<"$label"
+    greyed=$(darkest "$work/dialog.png" "$(crop "$u0" "$v0" "$u1" "$v1")")
+    [ "$greyed" -gt $((live + 60)) ] ||
+      fail "the $name label is not greyed: darkest $greyed against Fullscreen's $live"
+  done
+  # NINJA!, the default button, has the heavier outline: far more near-black pixels
+  # than BUSH!, which has the same kind of text.
+  ninja=$(dark_share "$work/dialog.png" "$(grow "$(crop 17 129 75 143)" 2)")
+  bush=$(dark_share "$work/dialog.png" "$(grow "$(crop 17 107 75 121)" 2)")
+  [ "$ninja" -gt $((bush * 2 + 5)) ] ||
+    fail "NINJA! is not marked as the default: $ninja % dark against BUSH!'s $bush %"
+  # The keyboard focus is on NINJA!, the first tab stop: Space presses it.
+  press "$dialog" space
+  show=$(find_window VSK) || fail "Space did not press NINJA!"
+  press "$show" Escape
+  expect_exit 27
+  ;;
+
 fullscreen-escape)  # defaults on an 800x600 screen: full screen, Escape exits 27
   start_xvfb 800 600
   start_show
@@ -191,14 +228,72 @@ display-lost|display-lost-in-dialog)  # the X server dies: one line on stderr, e
   expect_eq "stderr lines" 1 "$(wc -l <"$work/stderr")"
   ;;
 
-music-missing)  # started from the wrong folder: one line on stderr, exit 0
+music-missing | music-damaged | no-sound-device)
+  # The show cannot play its music: it ends by itself with exit code 0 and, once the
+  # desktop is back, one box says why; standard error keeps its one line.
+  mkdir -p "$work/app"
+  cp "$KV2005" "$work/app/kv2005"
+  KV2005=$work/app/kv2005
+  case "$scenario" in
+  music-missing) reason="datas/kv2005-4.ogg" ;;
+  music-damaged)
+    mkdir -p "$work/app/datas"
+    head -c 4000 "$DATA_DIR/datas/kv2005-4.ogg" >"$work/app/datas/kv2005-4.ogg"
+    tr '\0-\377' '\200-\377\0-\177' <"$DATA_DIR/datas/kv2005-4.ogg" | head -c 100000 \
+      >>"$work/app/datas/kv2005-4.ogg"
+    reason="datas/kv2005-4.ogg"
+    ;;
+  no-sound-device)
+    mkdir -p "$work/app/datas"
+    cp "$DATA_DIR/datas/kv2005-4.ogg" "$work/app/datas/"
+    export SDL_AUDIODRIVER=no-such-driver
+    reason="no audio device"
+    ;;
+  esac
+  start_xvfb 800 600
+  start_show "$work/app"
+  accept_dialog
+  box=$(find_window ERROR) || fail "no box saying why the show ended"
+  sleep 1
+  screenshot "$work/box.png"
+  box_icon "$work/box.png" "$box" >/dev/null || exit 1
+  kill -0 "$show_pid" 2>/dev/null || fail "the program ended without waiting for the box"
+  press "$box" Return
+  expect_exit 0
+  grep -q "$reason" "$work/stderr" || fail "no line naming $reason"
+  expect_eq "stderr lines" 1 "$(wc -l <"$work/stderr")"
+  [ -s "$work/stdout" ] && fail "standard output is not empty"
+  ;;
+
+music-beside-program)  # started from another folder, the show finds its music beside it
   start_xvfb 800 600
   start_show "$work"
   accept_dialog
-  expect_exit 0
-  grep -q "datas/kv2005-4.ogg" "$work/stderr" || fail "no line naming the music file"
-  expect_eq "stderr lines" 1 "$(wc -l <"$work/stderr")"
-  [ -s "$work/stdout" ] && fail "standard output is not empty"
+  show=$(find_window VSK) || fail "no show window"
+  sleep 2
+  kill -0 "$show_pid" 2>/dev/null || fail "the show ended by itself"
+  find_window ERROR 1 >/dev/null && fail "a box came up"
+  press "$show" Escape
+  expect_exit 27
+  [ -s "$work/stderr" ] && fail "the show complained"
+  ;;
+
+window-resize)  # a windowed show resized to 1200x1000: a 1200x900 picture, bars above and below
+  start_xvfb 1280 1024
+  start_show
+  accept_dialog
+  question=$(find_window "Jovo GL") || fail "no question box"
+  press "$question" Return
+  show=$(find_window VSK) || fail "no show window"
+  sleep 1
+  xdotool windowsize --sync "$show" 1200 1000 2>/dev/null || xdotool windowsize "$show" 1200 1000
+  sleep 2
+  read -r _ _ width height <<<"$(geometry "$show")"
+  expect_eq "client area" "1200 1000" "$width $height"
+  screenshot "$work/resized.png"
+  expect_letterbox "$work/resized.png" "$show"
+  press "$show" Escape
+  expect_exit 27
   ;;
 
 no-multitexture)  # a driver without ARB_multitexture: one box, exit 0, no frame

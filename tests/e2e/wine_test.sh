@@ -3,7 +3,8 @@
 # would, with the vocabulary of the Linux end-to-end tests (lib.sh).
 # Expects KV2005_EXE (the Windows program), KV2005_CHECKED_EXE (its test build, which
 # reports scene changes and stops at a GL error), DATA_DIR (a folder with datas/),
-# CLOSE_TOOL (send_close, built for the build machine), KV2005_ZIP (the package that
+# CLOSE_TOOL (send_close, built for the build machine), RESIZE_TOOL (resize_window.exe),
+# KV2005_ZIP (the package that
 # scripts/build-windows.sh packs) and WINEPREFIX (a prefix made once for the run by
 # wine_prefix.sh) in the environment.
 . "$(dirname "$0")/lib.sh"
@@ -68,7 +69,7 @@ fullscreen-escape)  # defaults on an 800x600 screen: full screen, Escape exits 2
   expect_exit 27
   ;;
 
-refused-yes)  # 800x600 is not a mode of a 1024x768 screen; Yes opens a window
+refused-yes)  # 800x600 is not a mode of a 1024x768 screen; Yes opens a centred window
   start_xvfb 1024 768
   start_show
   accept_dialog 60
@@ -78,12 +79,76 @@ refused-yes)  # 800x600 is not a mode of a 1024x768 screen; Yes opens a window
   sleep 2
   read -r x y width height <<<"$(geometry "$show")"
   expect_eq "client area" "800 600" "$width $height"
-  # A captioned window at the screen's top-left corner: its client area starts
-  # inside the frame, below the caption.
-  [ "$x" -gt 0 ] && [ "$y" -gt "$x" ] && [ $((x + y)) -lt 64 ] ||
-    fail "not a normal window at the top-left corner: client area at $x,$y"
+  # A captioned window centred on the screen: its client area sits a caption's height
+  # below the middle, its frame a border's width either side.
+  [ $((x + width / 2 - 512)) -ge -4 ] && [ $((x + width / 2 - 512)) -le 4 ] &&
+    [ $((y + height / 2 - 384)) -gt 0 ] && [ $((y + height / 2 - 384)) -lt 32 ] ||
+    fail "not a window centred on the screen: client area at $x,$y"
   press "$show" Escape
   expect_exit 27
+  ;;
+
+window-resize)  # a windowed show resized to 1200x1000: a 1200x900 picture, bars above and below
+  start_xvfb 2048 1600
+  start_show
+  dialog=$(find_window "Korvale 2005 Viviro by Vesko" 60) || fail "no launch dialog"
+  click_at "$dialog" 87 117  # Fullscreen off
+  press "$dialog" Return
+  show=$(find_window VSK) || fail "no show window"
+  sleep 2
+  wine "$RESIZE_TOOL" VSK 1200 1000 || fail "the window could not be resized"
+  sleep 2
+  read -r _ _ width height <<<"$(geometry "$show")"
+  expect_eq "client area" "1200 1000" "$width $height"
+  screenshot "$work/resized.png"
+  expect_letterbox "$work/resized.png" "$show"
+  press "$show" Escape
+  expect_exit 27
+  ;;
+
+dialog-dpi)  # at 144 DPI the dialog is half as large again and every control keeps its place
+  # The prefix is shared: the test puts the resolution back however it ends.
+  set_dpi() {
+    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+    wineserver -w
+  }
+  trap 'set_dpi 96; wine_cleanup' EXIT
+  start_xvfb 1024 768
+  set_dpi 96
+  start_show
+  dialog=$(find_window "Korvale 2005 Viviro by Vesko" 60) || fail "no launch dialog"
+  read -r _ _ width96 height96 <<<"$(geometry "$dialog")"
+  press "$dialog" Escape
+  expect_exit 0
+  set_dpi 144
+  start_show
+  dialog=$(find_window "Korvale 2005 Viviro by Vesko" 60) || fail "no launch dialog at 144 DPI"
+  sleep 2
+  read -r _ _ width height <<<"$(geometry "$dialog")"
+  # Dialog units follow the font, which is 1.5 times as tall in pixels.
+  for side in "width $width96 $width" "height $height96 $height"; do
+    read -r name small large <<<"$side"
+    [ $((large * 100)) -ge $((small * 140)) ] && [ $((large * 100)) -le $((small * 160)) ] ||
+      fail "the dialog's $name went from $small to $large at 144 DPI, not 1.5 times"
+  done
+  screenshot "$work/dialog.png"
+  where=$(geometry "$dialog")
+  # As on Linux: the margin left of the group boxes and the gaps between controls stay
+  # bare, and the buttons are drawn where the table puts them.
+  background=$(colours "$work/dialog.png" "$(unit_crop "$where" 151 3 70 15 151)")
+  expect_eq "colours of the left margin" 1 "${background%% *}"
+  for button in "17 129 75 143" "17 107 75 121"; do
+    # shellcheck disable=SC2086
+    drawn=$(colours "$work/dialog.png" "$(unit_crop "$where" 151 $button)")
+    [ "${drawn%% *}" -gt 1 ] || fail "no button at dialog units $button"
+  done
+  for gap in "17 121 75 129" "17 143 75 151" "134 70 151 151"; do
+    # shellcheck disable=SC2086
+    expect_eq "dialog units $gap" "$background" \
+      "$(colours "$work/dialog.png" "$(unit_crop "$where" 151 $gap)")"
+  done
+  press "$dialog" Escape
+  expect_exit 0
   ;;
 
 refused-no)  # 1024x768 on an 800x600 screen, No: "Program Will Now Close.", exit 0
@@ -125,12 +190,51 @@ close-button)  # the window's close request ends the show with 0
   expect_exit 0
   ;;
 
-music-missing)  # started from a folder without the music: the show ends by itself, 0
+music-missing | music-damaged | no-sound-device)
+  # The show cannot play its music: one box says why, then the program ends with 0.
+  mkdir -p "$work/app"
+  cp "$KV2005_EXE" "$work/app/kv2005.exe"
+  KV2005_EXE=$work/app/kv2005.exe
+  case "$scenario" in
+  music-missing) reason="datas/kv2005-4.ogg" ;;
+  music-damaged)
+    mkdir -p "$work/app/datas"
+    head -c 4000 "$DATA_DIR/datas/kv2005-4.ogg" >"$work/app/datas/kv2005-4.ogg"
+    head -c 100000 /dev/zero >>"$work/app/datas/kv2005-4.ogg"
+    reason="datas/kv2005-4.ogg"
+    ;;
+  no-sound-device)
+    mkdir -p "$work/app/datas"
+    cp "$DATA_DIR/datas/kv2005-4.ogg" "$work/app/datas/"
+    # Wine without any of its sound drivers has no output device at all.
+    unset SDL_AUDIODRIVER
+    export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winealsa.drv,winepulse.drv,wineoss.drv=d"
+    reason="no audio"
+    ;;
+  esac
+  start_xvfb 800 600
+  start_show "$work/app"
+  accept_dialog 60
+  box=$(find_window ERROR 60) || fail "no box saying why the show ended"
+  sleep 1
+  screenshot "$work/box.png"
+  box_icon "$work/box.png" "$box" >/dev/null || exit 1
+  kill -0 "$show_pid" 2>/dev/null || fail "the program ended without waiting for the box"
+  press "$box" Return
+  expect_exit 0
+  grep -q "$reason" "$work/stderr" || fail "no line naming $reason"
+  ;;
+
+music-beside-program)  # started from another folder, the show finds its music beside it
   start_xvfb 800 600
   start_show "$work"
   accept_dialog 60
-  expect_exit 0
-  grep -q "datas/kv2005-4.ogg" "$work/stderr" || fail "no line naming the music file"
+  show=$(find_window VSK) || fail "no show window"
+  sleep 3
+  kill -0 "$show_pid" 2>/dev/null || fail "the show ended by itself"
+  find_window ERROR 1 >/dev/null && fail "a box came up"
+  press "$show" Escape
+  expect_exit 27
   ;;
 
 unpacked-zip)  # the package, unpacked in a folder of its own, plays the show

@@ -1,6 +1,7 @@
 // resources_test.cpp -- the executable's own resources on Windows: every bitmap the
 // artwork generator painted comes back from FindBitmapResource as the very file it
-// wrote, and the launch dialog resource is the control table, control for control.
+// wrote, the launch dialog resource is the control table, control for control, and the
+// program carries its icon, its manifest and its version as Explorer reads them.
 // Runs from the folder of the painted bitmaps.
 #include <gtest/gtest.h>
 
@@ -163,6 +164,81 @@ TEST(DialogResource, IsTheControlTable) {
     const uint16_t extra = read.Word();
     for (uint16_t i = 0; i < extra; ++i) read.Byte();
   }
+}
+
+std::string ResourceText(const char* type, int id) {
+  HMODULE module = GetModuleHandleA(nullptr);
+  HRSRC resource = FindResourceA(module, MAKEINTRESOURCEA(id), type);
+  if (resource == nullptr) return {};
+  const auto* bytes = static_cast<const char*>(LockResource(LoadResource(module, resource)));
+  return std::string(bytes, SizeofResource(module, resource));
+}
+
+TEST(ProgramResources, ManifestAsksForSharpDrawingThemedControlsAndLowColourModes) {
+  const std::string manifest = ResourceText(MAKEINTRESOURCEA(24), 1);  // RT_MANIFEST
+  ASSERT_FALSE(manifest.empty()) << "no manifest";
+  for (const char* wanted :
+       {"<dpiAware>true/pm</dpiAware>", "<dpiAwareness>PerMonitorV2, PerMonitor</dpiAwareness>",
+        "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"", "level=\"asInvoker\""}) {
+    EXPECT_NE(manifest.find(wanted), std::string::npos) << wanted;
+  }
+  // Vista and 7 are declared; 8, 8.1 and 10 (and later) are not, since Windows refuses
+  // modes below 32 bits per pixel to programs that declare them.
+  EXPECT_NE(manifest.find("{e2011457-1546-43c5-a5fe-008deee3d3f0}"), std::string::npos);
+  EXPECT_NE(manifest.find("{35138b9a-5d96-4fbd-8e2d-a2440225f93a}"), std::string::npos);
+  for (const char* later :
+       {"{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}", "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",
+        "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}) {
+    EXPECT_EQ(manifest.find(later), std::string::npos) << later;
+  }
+}
+
+TEST(ProgramResources, IconHoldsTheSizesWindowsDraws) {
+  const std::string group = ResourceText(RT_GROUP_ICON, 1);
+  ASSERT_GE(group.size(), 6u) << "no icon group";
+  const auto byte = [&](size_t at) { return static_cast<uint8_t>(group[at]); };
+  const int count = byte(4) | byte(5) << 8;
+  ASSERT_EQ(group.size(), 6u + 14u * static_cast<size_t>(count));
+  std::vector<int> sizes;
+  for (int i = 0; i < count; ++i) {
+    const size_t entry = 6 + 14 * static_cast<size_t>(i);
+    sizes.push_back(byte(entry) == 0 ? 256 : byte(entry));  // 0 stands for 256
+    EXPECT_EQ(byte(entry), byte(entry + 1)) << "a square icon";
+    EXPECT_EQ(byte(entry + 6) | byte(entry + 7) << 8, 32) << "32 bits per pixel";
+  }
+  EXPECT_EQ(sizes, (std::vector<int>{16, 20, 24, 32, 40, 48, 64, 256}));
+  // The window's own icon loads from it at the caption's size.
+  EXPECT_NE(LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(1), IMAGE_ICON, 16, 16, 0),
+            nullptr);
+}
+
+TEST(ProgramResources, VersionNamesTheProductAndTheProjectVersion) {
+  ASSERT_FALSE(ResourceText(RT_VERSION, 1).empty()) << "no version information";
+  // Read as Explorer reads it: from the file.
+  char path[MAX_PATH] = {};
+  ASSERT_GT(GetModuleFileNameA(nullptr, path, MAX_PATH), 0u);
+  const DWORD size = GetFileVersionInfoSizeA(path, nullptr);
+  ASSERT_GT(size, 0u);
+  std::vector<char> copy(size);
+  ASSERT_TRUE(GetFileVersionInfoA(path, 0, size, copy.data()));
+  const auto text = [&](const char* name) {
+    void* value = nullptr;
+    UINT length = 0;
+    const std::string key = std::string("\\StringFileInfo\\040904B0\\") + name;
+    if (!VerQueryValueA(copy.data(), key.c_str(), &value, &length) || length == 0)
+      return std::string();
+    return std::string(static_cast<const char*>(value));
+  };
+  EXPECT_EQ(text("ProductName"), "kv2005");
+  EXPECT_EQ(text("ProductVersion"), KV_VERSION);
+  EXPECT_EQ(text("FileVersion"), KV_VERSION);
+  EXPECT_NE(text("FileDescription").find("Korvale 2005"), std::string::npos);
+  void* fixed = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueA(copy.data(), "\\", &fixed, &length));
+  const auto* info = static_cast<const VS_FIXEDFILEINFO*>(fixed);
+  EXPECT_EQ(info->dwSignature, 0xFEEF04BDu);
+  EXPECT_EQ(info->dwFileType, static_cast<DWORD>(VFT_APP));
 }
 
 }  // namespace

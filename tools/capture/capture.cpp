@@ -16,6 +16,7 @@
 #include "platform/headless/headless.h"
 #include "platform/headless/offscreen.h"
 #include "render/gl.h"
+#include "render/viewport.h"
 #include "show/show.h"
 #include "tools/capture/png_folder.h"
 #include "tools/capture/progress.h"
@@ -174,6 +175,9 @@ bool StartShowOffscreen(const Options& options, std::string& error) {
   }
   // The timer caches the counter's frequency at its first reading: frame numbers
   // must be the counter from the start.
+  // A frame of another shape than the show's 4:3 gets the picture between black bars,
+  // as a window of that shape shows it.
+  SetShowViewport(options.width, options.height);
   headless::Reset();
   headless::SetClock(options.fps, 0);
   // No warm-up: a capture waits for no cue, and its frames come out the same.

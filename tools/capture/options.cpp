@@ -215,7 +215,8 @@ Draws the show without a window, frame by frame at a fixed frame rate, exactly a
 the live show draws it, and writes the frames as PNG files or an MP4 video with
 the music. Output paths are relative to the working folder.
 
-  --size WxH      frame size in pixels (default 800x600)
+  --size WxH      frame size in pixels (default 800x600); a frame of another
+                  shape than 4:3 shows the picture between black bars
   --fps N         frames per second, a whole number (default 60)
   --from S        first music time in seconds (default 0)
   --to S          end of the range in seconds, not included (default: where the
