@@ -10,7 +10,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # The tree keeps one format (.clang-format); a file out of it fails the run.
 git -C "$root" ls-files -z '*.c' '*.cpp' '*.h' |
   (cd "$root" && xargs -0 clang-format --dry-run --Werror)
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DKV_WARNINGS_AS_ERRORS=ON >/dev/null
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+  -DKV_WARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build "$root/build" -j"$(nproc)"
 cd "$root/build"
 ctest --output-on-failure -j"$(nproc)" "$@"
