@@ -119,4 +119,6 @@ set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR})
 include(CPack)
 
 # Its tests read the paths above.
-add_subdirectory(tests/install)
+if(KV_TESTS)
+  add_subdirectory(tests/install)
+endif()

@@ -28,22 +28,12 @@ say() { echo "build-windows: $*" >&2; }
 
 # ---- Packages ---------------------------------------------------------------
 
-packages=(
-  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
-  wine wine64 googletest dpkg-dev cmake pkg-config zip unzip
-)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  say "installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# The tests run under Wine and Xvfb and need what every test needs.
+if [ "$with_tests" = ON ]; then
+  "$root/scripts/setup.sh" test
+else
+  "$root/scripts/setup.sh" windows
 fi
-"$root/scripts/setup.sh"  # what the native tools need
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache
@@ -117,8 +107,8 @@ fi
 
 say "painting the bitmaps and rendering the soundtrack natively"
 if [ -z "${KV_HOST_BUILD_DIR:-}" ]; then
-  env -u PKG_CONFIG_LIBDIR cmake -S "$root" -B "$host" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
-    >/dev/null
+  env -u PKG_CONFIG_LIBDIR cmake -S "$root" -B "$host" -DCMAKE_BUILD_TYPE=Release \
+    -DKV_TESTS="$with_tests" "${launcher[@]}" >/dev/null
 fi
 host_targets=(bitmaps soundtrack)
 [ "$with_tests" = ON ] && host_targets+=(send_close)  # the end-to-end tests' close button

@@ -10,8 +10,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # The tree keeps one format (.clang-format); a file out of it fails the run.
 git -C "$root" ls-files -z '*.c' '*.cpp' '*.h' |
   (cd "$root" && xargs -0 clang-format --dry-run --Werror)
+# For the prefix /usr, the package's: the tests check the Debian package made from it.
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-  -DKV_WARNINGS_AS_ERRORS=ON >/dev/null
+  -DKV_TESTS=ON -DKV_WARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build "$root/build" -j"$(nproc)"
 cd "$root/build"
 ctest --output-on-failure -j"$(nproc)" "$@"
