@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # build-windows.sh -- cross-builds the show for 64-bit Windows with Debian's mingw-w64
 # and packs build-windows/kv2005-windows.zip (kv2005.exe, datas/kv2005-4.ogg, a short
-# README). Installs what is missing, builds libogg, libvorbis and KissFFT from Debian's
-# source packages once (kept in build-windows/deps), paints the bitmaps and renders the
-# soundtrack with natively built tools (build-windows/host), then builds the show.
+# README, the licence). Installs what is missing, builds libogg, libvorbis and KissFFT
+# from Debian's source packages once (kept in build-windows/deps), paints the bitmaps and
+# renders the soundtrack with natively built tools (build-windows/host), then builds the
+# show.
 #
 #   scripts/build-windows.sh           the executable and the zip
 #   scripts/build-windows.sh --tests   also the tests, and runs them under Wine and Xvfb
@@ -12,7 +13,8 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${KV_WINDOWS_BUILD_DIR:-$root/build-windows}
-deps=$out/deps
+# The cross-built libraries; scripts/check-reproducible.sh shares one set between builds.
+deps=${KV_WINDOWS_DEPS_DIR:-$out/deps}
 prefix=$deps/prefix
 # A native build folder for the generators; scripts/test.sh passes its own.
 host=${KV_HOST_BUILD_DIR:-$out/host}
@@ -141,7 +143,13 @@ cp "$exe" "$stage/"
 x86_64-w64-mingw32-strip "$stage/kv2005.exe"
 cp "$host/datas/kv2005-4.ogg" "$stage/datas/"
 sed 's/$/\r/' "$root/platform/win32/README.txt" >"$stage/README.txt"
-(cd "$out/package" && zip -qr -9 "$out/kv2005-windows.zip" kv2005)
+sed 's/$/\r/' "$root/LICENSE" >"$stage/LICENSE.txt"
+# The same commit gives the same zip: every entry dated from the last commit (in UTC, as
+# zip stores local times), in sorted order, without the owner and time extra fields.
+epoch=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || date +%s)}
+find "$out/package" -exec touch --no-dereference --date="@$epoch" {} +
+(cd "$out/package" && find kv2005 | LC_ALL=C sort |
+  TZ=UTC zip -q -X -9 -@ "$out/kv2005-windows.zip")
 say "$(du -h "$out/kv2005-windows.zip" | cut -f1) $out/kv2005-windows.zip"
 say "kv2005.exe imports: $(tr '\n' ' ' <<<"$imports")"
 
