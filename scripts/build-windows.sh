@@ -145,8 +145,10 @@ cp "$host/datas/kv2005-4.ogg" "$stage/datas/"
 sed 's/$/\r/' "$root/platform/win32/README.txt" >"$stage/README.txt"
 sed 's/$/\r/' "$root/LICENSE" >"$stage/LICENSE.txt"
 # The same commit gives the same zip: every entry dated from the last commit (in UTC, as
-# zip stores local times), in sorted order, without the owner and time extra fields.
+# zip stores local times), with the same permissions whatever the umask, in sorted
+# order, without the owner and time extra fields.
 epoch=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || date +%s)}
+chmod -R u=rwX,go=rX "$out/package"
 find "$out/package" -exec touch --no-dereference --date="@$epoch" {} +
 (cd "$out/package" && find kv2005 | LC_ALL=C sort |
   TZ=UTC zip -q -X -9 -@ "$out/kv2005-windows.zip")
