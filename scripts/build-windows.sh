@@ -140,14 +140,16 @@ stage=$out/package/kv2005
 rm -rf "$out/package" "$out/kv2005-windows.zip"
 mkdir -p "$stage/datas"
 cp "$exe" "$stage/"
-x86_64-w64-mingw32-strip "$stage/kv2005.exe"
+# The link leaves the PE time stamp at zero, but strip writes a new one: the last
+# commit's date, as SOURCE_DATE_EPOCH asks, so that two builds of a commit agree.
+epoch=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || date +%s)}
+SOURCE_DATE_EPOCH=$epoch x86_64-w64-mingw32-strip "$stage/kv2005.exe"
 cp "$host/datas/kv2005-4.ogg" "$stage/datas/"
 sed 's/$/\r/' "$root/platform/win32/README.txt" >"$stage/README.txt"
 sed 's/$/\r/' "$root/LICENSE" >"$stage/LICENSE.txt"
 # The same commit gives the same zip: every entry dated from the last commit (in UTC, as
 # zip stores local times), with the same permissions whatever the umask, in sorted
 # order, without the owner and time extra fields.
-epoch=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || date +%s)}
 chmod -R u=rwX,go=rX "$out/package"
 find "$out/package" -exec touch --no-dereference --date="@$epoch" {} +
 (cd "$out/package" && find kv2005 | LC_ALL=C sort |

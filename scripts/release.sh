@@ -45,7 +45,7 @@ trap 'rm -rf "$work"' EXIT
   "${to[@]}" --video "$work/show.mp4")
 say "padding it to 1920x1080"
 ffmpeg -nostdin -loglevel error -i "$work/show.mp4" -vf "pad=1920:1080:240:0:black" \
-  -c:v libx264 -preset slow -crf 18 -pix_fmt yuv420p -c:a copy -movflags +faststart \
+  -c:v libx264 -preset medium -crf 18 -pix_fmt yuv420p -c:a copy -movflags +faststart \
   -map_metadata -1 -metadata title="kv2005 - the invitation intro to Korvale 2005" \
   "$out/kv2005-$version-1080p.mp4"
 
