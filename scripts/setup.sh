@@ -9,7 +9,13 @@
 #   test     everything every test needs, Wine and lintian included (scripts/test.sh)
 #
 # Without a purpose: test. Every purpose builds the show, so each includes run.
+# `setup.sh --list PURPOSE...` prints the packages instead of installing them.
 set -euo pipefail
+list=0
+if [ "${1:-}" = "--list" ]; then
+  list=1
+  shift
+fi
 
 # The show, its generators (artwork, soundtrack) and the capture tool.
 run=(
@@ -45,6 +51,11 @@ for purpose in "${@:-test}"; do
       ;;
   esac
 done
+
+if [ "$list" = 1 ]; then
+  printf '%s\n' "${packages[@]}" | sort -u
+  exit 0
+fi
 
 missing=()
 for p in $(printf '%s\n' "${packages[@]}" | sort -u); do
