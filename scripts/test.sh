@@ -3,7 +3,8 @@
 # errors, and runs every test headless: unit and offscreen GL tests need no display,
 # the end-to-end tests start their own Xvfb.
 # Then the same tests again on a second build under AddressSanitizer and
-# UndefinedBehaviorSanitizer (scripts/sanitize.sh, in build-asan/).
+# UndefinedBehaviorSanitizer (scripts/sanitize.sh, in build-asan/), and last the check
+# that the package and the Windows zip are reproducible (scripts/check-reproducible.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -20,3 +21,8 @@ ctest --output-on-failure -j"$(nproc)" "$@"
 # the music the native build above has made.
 KV_HOST_BUILD_DIR="$root/build" "$root/scripts/build-windows.sh" --tests
 "$root/scripts/sanitize.sh" "$@"
+# Two builds of the last commit, in two folders, give the same package and zip. A run
+# narrowed by ctest arguments leaves it out.
+if [ $# -eq 0 ]; then
+  "$root/scripts/check-reproducible.sh"
+fi
