@@ -7,10 +7,8 @@
 #include "app/display.h"
 #include "audio/music.h"
 #include "resources/dialog_template.h"
-#include "show/scenes.h"
+#include "show/show.h"
 #include "show/timeline.h"
-#include "show/warm_up.h"
-#include "timing/frame_timer.h"
 
 #ifdef KV2005_CHECK_FRAMES
 #include <cstdlib>
@@ -68,8 +66,7 @@ int WinMain(ModuleInstance*, ModuleInstance*, const char*, int) {
       platform::TranslateMessage(message);
       platform::DispatchMessage(message);
     } else {
-      animSeconds = static_cast<float>(UpdateAnimationTime());
-      RenderTimeline();
+      RunShowFrame();
 #ifdef KV2005_CHECK_FRAMES
       CheckFrame();
 #endif
@@ -120,14 +117,8 @@ intptr_t SetupDialogProc(platform::Dialog* dialog, uint32_t messageId, uintptr_t
 }
 
 void StartShow() {
-  // The clock starts before anything loads, so the loading time counts into the
-  // first frame's animSeconds and FrameDelta.
-  CreateFrameTimer();
-  LoadScenes();
-  // Before the music starts, so that the first frame on each of its cues is no slower
-  // than the frames after it.
-  WarmUpScenes();
+  LoadShow();
+  // Last, so that nothing loads while the music plays: the animation clock runs ahead
+  // of the music by the whole loading time.
   StartMusic();
 }
-
-void ReleaseShow() { ReleaseIntroScene(); }

@@ -23,5 +23,5 @@ int WinMain(ModuleInstance* instance, ModuleInstance* previousInstance, const ch
             int showCommand);
 intptr_t SetupDialogProc(platform::Dialog* dialog, uint32_t message, uintptr_t wParam,
                          intptr_t lParam);
+// The show's start-up (show/show.h's LoadShow), then the music.
 void StartShow();
-void ReleaseShow();

@@ -15,6 +15,3 @@ void RenderSlideshowScene();
 
 void LoadTunnelScene();
 void RenderTunnelScene();
-
-// The five scene loaders in start-up order; the offline capture runs them too.
-void LoadScenes();

@@ -3,7 +3,7 @@
 // warm-up adds to start-up.
 //
 // Each measurement runs this program anew as a child, which starts the show as
-// StartShow does (the clock, the loaders, the warm-up or not) on an offscreen context,
+// the show does (show/show.h: the clock, the loaders, the warm-up or not) on an offscreen context,
 // then draws the frames the main loop would draw from each cue on, at 60 frames a
 // second, with the music's decode stream at the same time so that the beat probe
 // fires as in the show. A cue is where a scene begins or something new appears in
@@ -36,10 +36,9 @@
 #include "platform/headless/headless.h"
 #include "platform/headless/offscreen.h"
 #include "render/gl.h"
-#include "show/scenes.h"
+#include "show/show.h"
 #include "show/timeline.h"
 #include "show/warm_up.h"
-#include "timing/frame_timer.h"
 
 namespace {
 
@@ -56,10 +55,10 @@ struct Cue {
 constexpr Cue kCues[] = {
     {"intro", 1.0f / kFramesPerSecond, 24},
     {"intro_text", 13.74f, 12},
-    {"cube", 27.45f, 24},
-    {"picture", 41.16f, 12},
+    {"cube", timelineSlots[1].start, 24},
+    {"picture", timelineSlots[2].start, 12},
     {"picture_2", 51.87f, 12},
-    {"slideshow", 58.59f, 12},
+    {"slideshow", timelineSlots[3].start, 12},
     {"slide_2", 65.02f, 12},
     {"slide_3", 71.02f, 12},
     {"slide_4", 78.02f, 12},
@@ -68,20 +67,17 @@ constexpr Cue kCues[] = {
     {"slide_7", 100.02f, 12},
     {"slide_8", 108.02f, 12},
     {"slide_9", 116.02f, 12},
-    {"tunnel", 123.45f, 24},
+    {"tunnel", timelineSlots[4].start, 24},
 };
 
 constexpr double kLoadingSeconds = 0.3;  // the animation clock runs ahead of the music
 
-// The child: start-up as StartShow runs it, then the frames of every cue. Prints
+// The child: the show's start-up, then the frames of every cue. Prints
 // "warmup <wall ms> <cpu ms> 0" and, for each cue, "<cue> <first> <median> <slowest>":
 // the CPU milliseconds of its first frame, and the median and slowest of the others.
 int StartupChild(bool warmUp, int width, int height) {
   if (!offscreen::Open(width, height)) return 1;
-  headless::Reset();
-  headless::SetClock(kFramesPerSecond, 0);
-  CreateFrameTimer();
-  LoadScenes();
+  if (!bench::LoadShowOffscreen(KV_MUSIC_FILE, WarmUp::kSkip)) return 1;
   glFinish();
 
   const double warmUpCpu = bench::ProcessCpuSeconds();
@@ -91,23 +87,13 @@ int StartupChild(bool warmUp, int width, int height) {
   std::printf("warmup %.3f %.3f 0\n", warmUpWall.count() * 1e3,
               (bench::ProcessCpuSeconds() - warmUpCpu) * 1e3);
 
-  // Without the soundtrack the frames draw all the same; the lattice only misses its jolts.
-  musicStream = audio::OpenDecodeStream(KV_MUSIC_FILE);
-  const long long startUpFrames = std::llround(kLoadingSeconds * kFramesPerSecond);
   for (const Cue& cue : kCues) {
     const long long firstFrame = std::llround(std::ceil(cue.music * kFramesPerSecond));
     std::vector<double> cpu;
     for (long long frame = firstFrame; frame < firstFrame + cue.frames; ++frame) {
       const double start = bench::ProcessCpuSeconds();
-      headless::SetClock(kFramesPerSecond, startUpFrames + frame);
       const double music = static_cast<double>(frame) / kFramesPerSecond;
-      if (musicStream != 0) audio::SetStreamSeconds(musicStream, music);
-      animSeconds = static_cast<float>(UpdateAnimationTime());
-      RenderTimeline();
-      if (musicStream == 0) {
-        musicSeconds = static_cast<float>(music);
-        RenderSceneAtMusicTime();
-      }
+      bench::RunShowFrameAt(music, kLoadingSeconds + music);
       glFinish();
       cpu.push_back((bench::ProcessCpuSeconds() - start) * 1e3);
     }
@@ -116,7 +102,7 @@ int StartupChild(bool warmUp, int width, int height) {
     std::printf("%s %.3f %.3f %.3f\n", cue.name, first, bench::Percentile(cpu, 0.5),
                 bench::Percentile(cpu, 1.0));
   }
-  audio::FreeAudio();
+  bench::UnloadShowOffscreen();
   offscreen::Close();
   return 0;
 }

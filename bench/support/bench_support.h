@@ -1,6 +1,7 @@
 // bench_support.h -- what the benchmarks share: the process's CPU time, which load on
-// the other core does not blur, percentiles of a run's samples, and this program run
-// again as a fresh process (a cold start each time).
+// the other core does not blur, percentiles of a run's samples, this program run
+// again as a fresh process (a cold start each time), and the show's own frame step
+// at chosen clocks.
 #pragma once
 
 #include <spawn.h>
@@ -11,11 +12,45 @@
 extern char** environ;  // POSIX: what the program was started with
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "audio/audio_library.h"
+#include "audio/music.h"
+#include "platform/headless/headless.h"
+#include "show/show.h"
+
 namespace bench {
+
+// The headless performance counter's rate while a benchmark draws the show.
+inline constexpr int64_t kShowTicksPerSecond = 1'000'000;
+
+// The show's start-up on the current offscreen context, as the capture runs it: the
+// counter at zero, the loaders (warm-up or not), the real soundtrack as a decode
+// stream for the music clock and the beat probe. False when the music cannot be read.
+inline bool LoadShowOffscreen(const char* musicFile, WarmUp warmUp) {
+  headless::Reset();
+  headless::SetClock(kShowTicksPerSecond, 0);
+  LoadShow(warmUp);
+  musicStream = audio::OpenDecodeStream(musicFile);
+  return musicStream != 0;
+}
+
+// One frame through the show's own frame step, at these music and animation times.
+inline void RunShowFrameAt(double musicSeconds, double animationSeconds) {
+  headless::SetClock(kShowTicksPerSecond, std::llround(animationSeconds * kShowTicksPerSecond));
+  audio::SetStreamSeconds(musicStream, musicSeconds);
+  RunShowFrame();
+}
+
+inline void UnloadShowOffscreen() {
+  ReleaseShow();
+  audio::FreeAudio();
+  musicStream = 0;
+}
 
 // CPU seconds of this process, every thread included.
 inline double ProcessCpuSeconds() {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "audio/audio_library.h"
-#include "tests/audio/ogg_fixture.h"
+#include "tests/support/ogg_fixture.h"
 
 namespace {
 
@@ -23,10 +23,11 @@ using namespace std::chrono_literals;
 
 struct Played {
   std::vector<float> left, right;  // what the device was given
-  std::vector<int64_t> positions;  // StreamPosition, polled during playback
+  std::vector<int64_t> positions;  // StreamPositionSamples, polled during playback
   std::vector<float> lowBin;       // spectrum bin 1 at each poll
-  int64_t lengthBytes = 0;
+  int64_t lengthSamples = 0;
   std::vector<float> decoded;  // the same file through the decode-only path
+  float decodedEndBin = 0.0f;  // its spectrum bin 1 at the track's end
 };
 
 // Plays the file to its end plus a little through the disk driver.
@@ -38,7 +39,7 @@ Played PlayToDisk(const std::string& path, const std::string& name) {
   EXPECT_TRUE(audio::InitOutput(44100)) << audio::LastError();
   const uint32_t stream = audio::OpenStream(path.c_str());
   EXPECT_NE(stream, 0u) << audio::LastError();
-  played.lengthBytes = audio::StreamLengthSamples(stream) * audio::kBytesPerSample;
+  played.lengthSamples = audio::StreamLengthSamples(stream);
   played.positions.reserve(4000);
   played.lowBin.reserve(4000);
   audio::Spectrum spectrum{};
@@ -48,16 +49,16 @@ Played PlayToDisk(const std::string& path, const std::string& name) {
   std::optional<std::chrono::steady_clock::time_point> endSeen;
   const auto deadline = std::chrono::steady_clock::now() + 20s;
   while (std::chrono::steady_clock::now() < deadline) {
-    const int64_t position = audio::StreamPosition(stream);
+    const int64_t position = audio::StreamPositionSamples(stream);
     played.positions.push_back(position);
     audio::GetSpectrum(stream, spectrum);
     played.lowBin.push_back(spectrum[1]);
-    if (position == played.lengthBytes && !endSeen) endSeen = std::chrono::steady_clock::now();
+    if (position == played.lengthSamples && !endSeen) endSeen = std::chrono::steady_clock::now();
     if (endSeen && std::chrono::steady_clock::now() > *endSeen + 300ms) break;
     std::this_thread::sleep_for(2ms);
   }
   audio::StopOutput();
-  played.positions.push_back(audio::StreamPosition(stream));
+  played.positions.push_back(audio::StreamPositionSamples(stream));
   audio::GetSpectrum(stream, spectrum);
   played.lowBin.push_back(spectrum[1]);
   audio::FreeAudio();
@@ -75,6 +76,9 @@ Played PlayToDisk(const std::string& path, const std::string& name) {
   played.decoded.resize(static_cast<size_t>(audio::StreamLengthSamples(decodeOnly)));
   audio::ReadDecodedSamples(decodeOnly, 0, played.decoded.data(),
                             static_cast<int64_t>(played.decoded.size()));
+  audio::SetStreamSeconds(decodeOnly, audio::StreamLengthSeconds(decodeOnly));
+  audio::GetSpectrum(decodeOnly, spectrum);
+  played.decodedEndBin = spectrum[1];
   audio::FreeStream(decodeOnly);
   return played;
 }
@@ -113,34 +117,35 @@ TEST(Playback, PositionNeverGoesBackAndRestsAtTheLength) {
       fixture::WriteOggVorbis(path, {fixture::Cosine(44100.0 / 1024, 1.0, 1.0, 44100)}, 44100));
   const Played played = PlayToDisk(path, "position");
   ASSERT_FALSE(played.positions.empty());
-  EXPECT_LT(played.positions.front(), 44100 / 10 * audio::kBytesPerSample);
+  EXPECT_LT(played.positions.front(), 44100 / 10);
   for (size_t i = 1; i < played.positions.size(); ++i) {
     ASSERT_GE(played.positions[i], played.positions[i - 1]) << "poll " << i;
   }
   // Smoothed between callbacks: the device takes 1024 frames per callback, so a
   // position that only moved with the callbacks would be a multiple of 1024 samples.
   const auto between =
-      std::count_if(played.positions.begin(), played.positions.end(), [&](int64_t p) {
-        const int64_t sample = p / audio::kBytesPerSample;
-        return p > 0 && p < played.lengthBytes && sample % 1024 != 0;
-      });
+      std::count_if(played.positions.begin(), played.positions.end(),
+                    [&](int64_t p) { return p > 0 && p < played.lengthSamples && p % 1024 != 0; });
   EXPECT_GT(between, 20);
-  EXPECT_EQ(played.positions.back(), played.lengthBytes);
+  EXPECT_EQ(played.positions.back(), played.lengthSamples);
   // Once at the end, it stays there, also after the device was stopped.
   const auto firstAtEnd =
-      std::find(played.positions.begin(), played.positions.end(), played.lengthBytes);
+      std::find(played.positions.begin(), played.positions.end(), played.lengthSamples);
   EXPECT_TRUE(std::all_of(firstAtEnd, played.positions.end(),
-                          [&](int64_t p) { return p == played.lengthBytes; }));
+                          [&](int64_t p) { return p == played.lengthSamples; }));
 
-  // The spectrum is of the last 1024 samples heard: the tone while it plays, and
-  // after the end still the track's last samples, which the tone fills.
+  // The spectrum is of the 1024 samples around what is heard: the tone while it plays,
+  // and after the end the track's last half window followed by silence, read as the
+  // decode-only stream reads it at the track's end.
   for (size_t i = 0; i < played.positions.size(); ++i) {
-    const double seconds = static_cast<double>(played.positions[i]) / (4.0 * 44100);
+    const double seconds = static_cast<double>(played.positions[i]) / 44100;
     if (seconds > 0.1 && seconds < 0.9) {
       ASSERT_NEAR(played.lowBin[i], 0.5f, 0.03f) << "at " << seconds << " s";
     }
   }
-  EXPECT_NEAR(played.lowBin.back(), 0.5f, 0.05f);
+  EXPECT_GT(played.decodedEndBin, 0.1f);
+  EXPECT_LT(played.decodedEndBin, 0.4f);
+  EXPECT_NEAR(played.lowBin.back(), played.decodedEndBin, 1e-4f);
 }
 
 // A 22050 Hz track lasts as long on a 44100 Hz device: twice the frames, same pitch.
@@ -148,7 +153,7 @@ TEST(Playback, TrackAtAnotherRatePlaysAtItsOwnSpeed) {
   const std::string path = fixture::TempDir() + "/rate22050.ogg";
   ASSERT_TRUE(fixture::WriteOggVorbis(path, {fixture::Cosine(441.0, 0.5, 0.5, 22050)}, 22050));
   const Played played = PlayToDisk(path, "rate22050");
-  EXPECT_EQ(played.positions.back(), 11025 * audio::kBytesPerSample);
+  EXPECT_EQ(played.positions.back(), 11025);
 
   const size_t start = FirstSound(played.left);
   size_t end = played.left.size();
@@ -177,7 +182,7 @@ TEST(Playback, StopAndFreeReleaseTheDevice) {
     audio::StopOutput();
     audio::FreeAudio();
     EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
-    EXPECT_EQ(audio::StreamPosition(stream), -1);  // freed with the library
+    EXPECT_EQ(audio::StreamPositionSamples(stream), -1);  // freed with the library
     // The device is closed: nothing more reaches its file.
     const size_t size = fixture::ReadBytes(output).size();
     std::this_thread::sleep_for(100ms);

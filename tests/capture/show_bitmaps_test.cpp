@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "resources/bitmap_section.h"
-#include "tests/capture/capture_support.h"
+#include "tests/support/capture_support.h"
 
 namespace fs = std::filesystem;
 
@@ -108,7 +108,7 @@ TEST(ShowBitmaps, ReadNothingFromAFileThatDoesNotHoldThemWhole) {
   }
   EXPECT_TRUE(capture::ReadBitmapSection(folder / "missing").empty());
   EXPECT_TRUE(capture::ReadBitmapSection(folder).empty());
-  // An ELF program without the section: the capture tool itself.
+  // An ELF program without the section: the capture tool itself, which carries no copy.
   EXPECT_TRUE(capture::ReadBitmapSection(KV2005_CAPTURE_PROGRAM).empty());
 }
 

@@ -19,6 +19,7 @@
 #include "show/cube_scene.h"
 #include "show/intro_scene.h"
 #include "show/scenes.h"
+#include "show/show.h"
 #include "show/timeline.h"
 #include "show/tunnel_scene.h"
 #include "tests/support/scene_support.h"
@@ -88,10 +89,11 @@ class PictureScenes : public ::testing::Test {
   static void SetUpTestSuite() {
     headless::Reset();
     ASSERT_TRUE(offscreen::Open(160, 120));
-    LoadScenes();  // as at start-up: the intro also loads bitmap 201, the slideshow's first
+    LoadShow(
+        WarmUp::kSkip);  // as at start-up: the intro also loads bitmap 201, the slideshow's first
   }
   static void TearDownTestSuite() {
-    ReleaseIntroScene();
+    ReleaseShow();
     offscreen::Close();
   }
 

@@ -14,6 +14,7 @@
 #include "render/gl.h"
 #include "show/picture_scenes.h"
 #include "show/scenes.h"
+#include "show/show.h"
 #include "show/timeline.h"
 #include "tests/support/scene_support.h"
 
@@ -73,13 +74,13 @@ class TimelineFrames : public ::testing::Test {
     headless::Reset();
     ASSERT_TRUE(offscreen::Open(160, 120));
     scene_test::SetClocks(0.0f, 5.0f, 1.0 / 60.0);
-    LoadScenes();
+    LoadShow(WarmUp::kSkip);
     // The two picture scenes differ only in their pictures; these colours tell them apart.
     for (const GLuint t : pictureTextures) scene_test::FillTexture(t, kPictureRed, 0, 0);
     for (const GLuint t : slideshowTextures) scene_test::FillTexture(t, 0, kSlideshowGreen, 0);
   }
   static void TearDownTestSuite() {
-    ReleaseIntroScene();
+    ReleaseShow();
     offscreen::Close();
   }
 

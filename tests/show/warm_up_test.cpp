@@ -21,8 +21,9 @@
 #include "show/intro_scene.h"
 #include "show/picture_scenes.h"
 #include "show/scenes.h"
+#include "show/show.h"
 #include "show/timeline.h"
-#include "tests/audio/ogg_fixture.h"
+#include "tests/support/ogg_fixture.h"
 #include "timing/frame_timer.h"
 
 namespace {
@@ -31,7 +32,7 @@ using Matrix = std::array<GLfloat, 16>;
 
 constexpr int kWidth = 200;
 constexpr int kHeight = 150;
-constexpr float kIntroGate = 13.73f;
+constexpr float kIntroGate = kIntroGateSeconds;
 constexpr int64_t kTicksPerSecond = 1'000'000'000;  // the headless clock's own default
 
 Matrix Current(GLenum which) {
@@ -88,13 +89,13 @@ class WarmUp : public ::testing::Test {
     textSlide = 1.0f;
     musicSeconds = 0.0f;
     animSeconds = 0.0f;
-    LoadScenes();
+    LoadShow(::WarmUp::kSkip);
     return headless::ShownBoxes().empty();
   }
   static void CloseShow() {
     audio::FreeAudio();
     musicStream = 0;
-    ReleaseIntroScene();
+    ReleaseShow();
     offscreen::Close();
     lookAtX = 20.0f;
     textSlide = 1.0f;

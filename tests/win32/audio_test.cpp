@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "audio/audio_library.h"
-#include "tests/audio/ogg_fixture.h"
+#include "tests/support/ogg_fixture.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ TEST_F(WindowsAudio, TheSilentOutputPlaysAtTheClocksPace) {
   double lastHeard = 0.0;
   for (int i = 0; i < 30; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const double heard = audio::BytesToSeconds(stream, audio::StreamPosition(stream));
+    const double heard = audio::StreamPositionSeconds(stream);
     EXPECT_GE(heard, lastHeard) << "the position went backwards";
     lastHeard = heard;
   }
@@ -103,9 +103,9 @@ TEST_F(WindowsAudio, TheSilentOutputPlaysAtTheClocksPace) {
 
   // Paused, the position holds.
   ASSERT_TRUE(audio::StopOutput());
-  const int64_t paused = audio::StreamPosition(stream);
+  const int64_t paused = audio::StreamPositionSamples(stream);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_EQ(audio::StreamPosition(stream), paused);
+  EXPECT_EQ(audio::StreamPositionSamples(stream), paused);
   audio::FreeStream(stream);
 }
 

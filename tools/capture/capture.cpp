@@ -1,5 +1,5 @@
 // capture.cpp -- the capture's frame loop. Every frame goes through the live show's
-// own code (RenderTimeline and the scenes); only the clocks differ: the performance
+// own start-up and frame step (show/show.h); only the clocks differ: the performance
 // counter reads frame numbers, and the music position is set rather than heard.
 #include "tools/capture/capture.h"
 
@@ -16,9 +16,7 @@
 #include "platform/headless/headless.h"
 #include "platform/headless/offscreen.h"
 #include "render/gl.h"
-#include "show/scenes.h"
-#include "show/timeline.h"
-#include "timing/frame_timer.h"
+#include "show/show.h"
 #include "tools/capture/png_folder.h"
 #include "tools/capture/progress.h"
 #include "tools/capture/stop.h"
@@ -166,8 +164,8 @@ void SetWarmingUp(bool warmingUp) {
   scissored = warmingUp;
 }
 
-// The live show's start-up on the offscreen context: the clock first, then the
-// loaders, then the music. False, with the reason, when the show would stop here.
+// The live show's start-up on the offscreen context, with a decode stream in place of
+// the music. False, with the reason, when the show would stop here.
 bool StartShowOffscreen(const Options& options, std::string& error) {
   if (!offscreen::Open(options.width, options.height)) {
     error = "cannot make an offscreen OpenGL context of " + std::to_string(options.width) + "x" +
@@ -178,8 +176,8 @@ bool StartShowOffscreen(const Options& options, std::string& error) {
   // must be the counter from the start.
   headless::Reset();
   headless::SetClock(options.fps, 0);
-  CreateFrameTimer();
-  LoadScenes();
+  // No warm-up: a capture waits for no cue, and its frames come out the same.
+  LoadShow(WarmUp::kSkip);
   if (!headless::ShownBoxes().empty()) {
     const headless::ShownBox& box = headless::ShownBoxes().front();
     error = "the show stops at start-up: " + box.caption + ": " + box.text;
@@ -194,7 +192,7 @@ bool StartShowOffscreen(const Options& options, std::string& error) {
 }
 
 void StopShowOffscreen() {
-  ReleaseIntroScene();
+  ReleaseShow();
   audio::FreeAudio();
   musicStream = 0;
   offscreen::Close();
@@ -215,6 +213,9 @@ long long NearestFrame(double seconds, int fps) { return std::llround(seconds * 
 
 int RunCapture(const Options& options) {
   const auto started = std::chrono::steady_clock::now();
+  // An output name that cannot be used is told before any work is done.
+  std::string error;
+  if (!options.videoFile.empty() && !CheckVideoTarget(options.videoFile, error)) return Fail(error);
   // A second handle on the music, apart from the show's, gives the track's length
   // and the samples to mux without moving the show's stream.
   const uint32_t track = audio::OpenDecodeStream(options.musicFile.c_str());
@@ -253,7 +254,6 @@ int RunCapture(const Options& options) {
     return Fail("the range holds no frame at " + std::to_string(options.fps) + " fps");
   }
 
-  std::string error;
   PngFolder png;
   VideoPipe video;
   const bool toVideo = !options.videoFile.empty();
@@ -307,8 +307,7 @@ int RunCapture(const Options& options) {
     const auto still = plan.stills.find(frame);
     const bool saved = inRange || still != plan.stills.end();
     SetWarmingUp(!saved);
-    animSeconds = static_cast<float>(UpdateAnimationTime());
-    RenderTimeline();
+    RunShowFrame();
 
     if (saved) {
       RgbImage* image = toVideo ? video.NextFrame(error) : &ownFrame;

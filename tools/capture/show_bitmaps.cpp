@@ -10,8 +10,8 @@
 #include <fstream>
 #include <system_error>
 
-#include "platform/platform.h"
 #include "resources/bitmap_section.h"
+#include "resources/embedded_bitmaps.h"
 
 namespace fs = std::filesystem;
 
@@ -120,10 +120,12 @@ bool LoadShowBitmaps(std::string& error) {
 
 }  // namespace capture
 
-namespace platform {
+// Stands in for the walker of the embedded table: with this definition in the program,
+// the linker takes neither the walker nor the table from the resources library.
+namespace resources {
 
-std::span<const uint8_t> FindBitmapResource(uint16_t id) {
+std::span<const uint8_t> FindEmbeddedBitmap(uint16_t id) {
   return capture::FindInBitmapSection(capture::showBitmaps, id);
 }
 
-}  // namespace platform
+}  // namespace resources

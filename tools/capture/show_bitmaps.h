@@ -1,6 +1,6 @@
 // show_bitmaps.h -- the capture tool's bitmaps, read out of the show program's file: the
 // show embeds them all (17 MB), and a second embedded copy in the capture tool would
-// double what an install weighs. platform::FindBitmapResource answers from what
+// double what an install weighs. resources::FindEmbeddedBitmap answers from what
 // LoadShowBitmaps read.
 #pragma once
 
