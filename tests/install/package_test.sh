@@ -32,4 +32,8 @@ with open(sys.argv[1]) as f:
 files = copyright.find_files_paragraph("usr/games/kv2005-capture")
 assert files is not None and files.license.synopsis == "Expat", "no licence covers the programs"
 PY
+# The changelog's last entry is this version: it is written by hand beside project().
+zcat "$work/tree/usr/share/doc/kv2005/changelog.gz" >"$work/changelog"
+logged=$(dpkg-parsechangelog -l "$work/changelog" -S Version)
+[ "$logged" = "$VERSION" ] || fail "the changelog's last entry is $logged, the package $VERSION"
 echo "PASS: package"
