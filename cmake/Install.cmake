@@ -18,10 +18,16 @@ foreach(dir GAMESDIR PROGRAMDIR DATADIR)
   endif()
 endforeach()
 
-# The capture tool shows the version and falls back to the installed music.
+# The capture tool shows the version and falls back to the installed music. It reads the
+# bitmaps out of the installed show program, found relative to itself like the launcher
+# does, so that a staged tree works too.
+file(RELATIVE_PATH KV_CAPTURE_TO_PROGRAM ${KV_INSTALL_FULL_GAMESDIR}
+     ${KV_INSTALL_FULL_PROGRAMDIR}/kv2005)
 target_compile_definitions(kv2005-capture PRIVATE
   KV2005_VERSION="${PROJECT_VERSION}"
   KV2005_INSTALLED_MUSIC="${KV_INSTALL_FULL_DATADIR}/datas/kv2005-4.ogg")
+target_compile_definitions(kv2005_capture_bitmaps PRIVATE
+  KV2005_INSTALLED_PROGRAM="${KV_CAPTURE_TO_PROGRAM}")
 
 # The launcher finds the data and the program relative to itself, so a staged tree
 # (DESTDIR, --prefix at install time) works as well as the installed one.
@@ -48,11 +54,18 @@ foreach(page ${manPages})
     COMMENT "Compressing the manual page ${page}")
   list(APPEND compressedPages ${KV_PACKAGING_DIR}/${page}.gz)
 endforeach()
-add_custom_target(manpages ALL DEPENDS ${compressedPages})
+add_custom_command(
+  OUTPUT ${KV_PACKAGING_DIR}/changelog.gz
+  COMMAND gzip -9n -c ${PROJECT_SOURCE_DIR}/packaging/changelog > ${KV_PACKAGING_DIR}/changelog.gz
+  DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog
+  COMMENT "Compressing the changelog")
+add_custom_target(manpages ALL DEPENDS ${compressedPages} ${KV_PACKAGING_DIR}/changelog.gz)
 
 install(PROGRAMS ${KV_PACKAGING_DIR}/kv2005 DESTINATION ${KV_INSTALL_GAMESDIR})
 install(TARGETS kv2005 DESTINATION ${KV_INSTALL_PROGRAMDIR})
-install(TARGETS kv2005-capture DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The capture tool sits beside the launcher: a package in Debian's games section keeps
+# its commands in /usr/games.
+install(TARGETS kv2005-capture DESTINATION ${KV_INSTALL_GAMESDIR})
 get_property(soundtrackFile GLOBAL PROPERTY KV_SOUNDTRACK_FILE)
 install(FILES ${soundtrackFile} DESTINATION ${KV_INSTALL_DATADIR}/datas)
 install(FILES ${KV_PACKAGING_DIR}/kv2005.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -60,6 +73,10 @@ install(FILES ${KV_PACKAGING_DIR}/org.korvale.kv2005.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${KV_PACKAGING_DIR}/kv2005.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${KV_PACKAGING_DIR}/kv2005-capture.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The licence in Debian's machine-readable form, and the changelog that a native package
+# carries; both where Debian looks for them, and in any other install too.
+install(FILES packaging/copyright ${KV_PACKAGING_DIR}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kv2005)
 
 # The artwork generator's `icons` target paints KV_ICON_DIR/<size>x<size>/kv2005.png and
 # publishes the files; each goes to the hicolor theme under its size.
@@ -80,10 +97,12 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 # build was configured for.
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "invitation intro to the Korvale 2005 demo party")
+# Debian reads at most 80 columns a line, its leading space included.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "A real-time audiovisual show of five scenes drawn with OpenGL 1.x in sync with its own\n"
-    "soundtrack: pick a screen mode in a small launch dialog, then watch the invitation.\n"
-    "kv2005-capture renders the show offline to PNG frames or, with ffmpeg, an MP4 video.")
+    "A real-time audiovisual show of five scenes drawn with OpenGL 1.x in sync\n"
+    "with its own soundtrack: pick a screen mode in a small launch dialog, then\n"
+    "watch the invitation. kv2005-capture renders the show offline to PNG frames\n"
+    "or, with ffmpeg, an MP4 video.")
 string(JOIN "" CPACK_DEBIAN_PACKAGE_DESCRIPTION ${CPACK_DEBIAN_PACKAGE_DESCRIPTION})
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${KV_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
@@ -97,7 +116,12 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS ffmpeg)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR})
+# Packed again by dpkg-deb, reproducibly.
+set(CPACK_KV_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/ReproducibleDeb.cmake)
 include(CPack)
 
 # Its tests read the paths above.
-add_subdirectory(tests/install)
+if(KV_TESTS)
+  add_subdirectory(tests/install)
+endif()

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # build-windows.sh -- cross-builds the show for 64-bit Windows with Debian's mingw-w64
 # and packs build-windows/kv2005-windows.zip (kv2005.exe, datas/kv2005-4.ogg, a short
-# README). Installs what is missing, builds libogg, libvorbis and KissFFT from Debian's
-# source packages once (kept in build-windows/deps), paints the bitmaps and renders the
-# soundtrack with natively built tools (build-windows/host), then builds the show.
+# README, the licence). Installs what is missing, builds libogg, libvorbis and KissFFT
+# from Debian's source packages once (kept in build-windows/deps), paints the bitmaps and
+# renders the soundtrack with natively built tools (build-windows/host), then builds the
+# show.
 #
 #   scripts/build-windows.sh           the executable and the zip
 #   scripts/build-windows.sh --tests   also the tests, and runs them under Wine and Xvfb
@@ -12,7 +13,8 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${KV_WINDOWS_BUILD_DIR:-$root/build-windows}
-deps=$out/deps
+# The cross-built libraries; scripts/check-reproducible.sh shares one set between builds.
+deps=${KV_WINDOWS_DEPS_DIR:-$out/deps}
 prefix=$deps/prefix
 # A native build folder for the generators; scripts/test.sh passes its own.
 host=${KV_HOST_BUILD_DIR:-$out/host}
@@ -28,22 +30,12 @@ say() { echo "build-windows: $*" >&2; }
 
 # ---- Packages ---------------------------------------------------------------
 
-packages=(
-  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
-  wine wine64 googletest dpkg-dev cmake pkg-config zip unzip icoutils
-)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  say "installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# The tests run under Wine and Xvfb and need what every test needs.
+if [ "$with_tests" = ON ]; then
+  "$root/scripts/setup.sh" test
+else
+  "$root/scripts/setup.sh" windows
 fi
-"$root/scripts/setup.sh"  # what the native tools need
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache
@@ -117,8 +109,8 @@ fi
 
 say "painting the bitmaps and rendering the soundtrack natively"
 if [ -z "${KV_HOST_BUILD_DIR:-}" ]; then
-  env -u PKG_CONFIG_LIBDIR cmake -S "$root" -B "$host" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
-    >/dev/null
+  env -u PKG_CONFIG_LIBDIR cmake -S "$root" -B "$host" -DCMAKE_BUILD_TYPE=Release \
+    -DKV_TESTS="$with_tests" "${launcher[@]}" >/dev/null
 fi
 host_targets=(bitmaps soundtrack)
 [ "$with_tests" = ON ] && host_targets+=(send_close)  # the end-to-end tests' close button
@@ -148,10 +140,20 @@ stage=$out/package/kv2005
 rm -rf "$out/package" "$out/kv2005-windows.zip"
 mkdir -p "$stage/datas"
 cp "$exe" "$stage/"
-x86_64-w64-mingw32-strip "$stage/kv2005.exe"
+# The link leaves the PE time stamp at zero, but strip writes a new one: the last
+# commit's date, as SOURCE_DATE_EPOCH asks, so that two builds of a commit agree.
+epoch=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || date +%s)}
+SOURCE_DATE_EPOCH=$epoch x86_64-w64-mingw32-strip "$stage/kv2005.exe"
 cp "$host/datas/kv2005-4.ogg" "$stage/datas/"
 sed 's/$/\r/' "$root/platform/win32/README.txt" >"$stage/README.txt"
-(cd "$out/package" && zip -qr -9 "$out/kv2005-windows.zip" kv2005)
+sed 's/$/\r/' "$root/LICENSE" >"$stage/LICENSE.txt"
+# The same commit gives the same zip: every entry dated from the last commit (in UTC, as
+# zip stores local times), with the same permissions whatever the umask, in sorted
+# order, without the owner and time extra fields.
+chmod -R u=rwX,go=rX "$out/package"
+find "$out/package" -exec touch --no-dereference --date="@$epoch" {} +
+(cd "$out/package" && find kv2005 | LC_ALL=C sort |
+  TZ=UTC zip -q -X -9 -@ "$out/kv2005-windows.zip")
 say "$(du -h "$out/kv2005-windows.zip" | cut -f1) $out/kv2005-windows.zip"
 say "kv2005.exe imports: $(tr '\n' ' ' <<<"$imports")"
 

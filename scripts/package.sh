@@ -4,8 +4,9 @@
 # builds, and lets CPack compute the dependencies from the libraries the programs link.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup.sh"
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+"$root/scripts/setup.sh" package
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+  -DKV_TESTS=OFF >/dev/null
 cmake --build "$root/build" -j"$(nproc)"
 cd "$root/build"
 cpack -G DEB

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the show from the build folder,
-# where its music lies.
+# Installs what is missing for the show alone (no test tools), builds it, and starts
+# it from the build folder, where the build renders its music.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup.sh"
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$root/build" -j"$(nproc)" --target kv2005
+"$root/scripts/setup.sh" run
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DKV_TESTS=OFF >/dev/null
+cmake --build "$root/build" -j"$(nproc)" --target kv2005 soundtrack
 cd "$root/build"
 exec ./kv2005

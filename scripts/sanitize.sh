@@ -28,8 +28,9 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" 
   -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" -DCMAKE_SHARED_LINKER_FLAGS="$sanitizers" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 cd "$build"
-# Everything in the tests' own processes, leaks included.
-ctest --output-on-failure -j"$(nproc)" -E '^(e2e|install)\.' "$@"
+# Everything in the tests' own processes, leaks included (what setup.sh would install
+# runs no code of ours and is left to the normal pass).
+ctest --output-on-failure -j"$(nproc)" -E '^(e2e|install|setup)\.' "$@"
 # The real program, with memory errors and undefined behaviour still fatal but without
 # the leak check at exit: LeakSanitizer's tracer cannot always stop the dozen threads
 # Mesa, SDL and GTK are winding down when a signal ends the show ("Tracer caught signal

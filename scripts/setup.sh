@@ -1,22 +1,66 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing the show need,
-# and only those that are missing. Safe to run again.
+# setup.sh [PURPOSE...] -- installs the Debian packages that a purpose needs, and only
+# those that are missing. Safe to run again.
+#
+#   run      building and watching the show (scripts/run.sh)
+#   package  building the Debian package (scripts/package.sh)
+#   windows  cross-building the Windows zip (scripts/build-windows.sh)
+#   release  the release folder: package, Windows zip and a video (scripts/release.sh)
+#   test     everything every test needs, Wine and lintian included (scripts/test.sh)
+#
+# Without a purpose: test. Every purpose builds the show, so each includes run.
+# `setup.sh --list PURPOSE...` prints the packages instead of installing them.
 set -euo pipefail
+list=0
+if [ "${1:-}" = "--list" ]; then
+  list=1
+  shift
+fi
 
-packages=(
-  build-essential cmake pkg-config clang-format git
+# The show, its generators (artwork, soundtrack) and the capture tool.
+run=(
+  build-essential cmake pkg-config
   libsdl2-dev libgtk-3-dev libgl-dev libglu1-mesa-dev libosmesa6-dev
   libvorbis-dev libkissfft-dev libfreetype-dev fonts-dejavu-core libpng-dev
+)
+# CPack's dependency list comes from dpkg-shlibdeps, which finds the programs with file.
+package=(dpkg-dev file)
+# mingw-w64, dpkg-source to unpack Debian's sources of the libraries it cross-builds,
+# and icotool to pack the program's icon.
+windows=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev dpkg-dev zip
+         icoutils)
+# The capture's video.
+release=(ffmpeg)
+test=(
+  clang-format git
   libgtest-dev libbenchmark-dev
-  xvfb xauth xdotool x11-utils xfonts-base imagemagick
-  ffmpeg sound-theme-freedesktop
-  dpkg-dev file desktop-file-utils appstream man-db
-  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 googletest zip unzip icoutils
-  pulseaudio pulseaudio-utils
+  xvfb xauth xdotool x11-utils xfonts-base imagemagick sound-theme-freedesktop
+  desktop-file-utils appstream man-db lintian python3-debian
+  wine wine64 googletest unzip
 )
 
+packages=("${run[@]}")
+for purpose in "${@:-test}"; do
+  case $purpose in
+    run) ;;
+    package) packages+=("${package[@]}") ;;
+    windows) packages+=("${windows[@]}") ;;
+    release) packages+=("${package[@]}" "${windows[@]}" "${release[@]}") ;;
+    test) packages+=("${package[@]}" "${windows[@]}" "${release[@]}" "${test[@]}") ;;
+    *)
+      echo "setup.sh: unknown purpose '$purpose' (run, package, windows, release, test)" >&2
+      exit 2
+      ;;
+  esac
+done
+
+if [ "$list" = 1 ]; then
+  printf '%s\n' "${packages[@]}" | sort -u
+  exit 0
+fi
+
 missing=()
-for p in "${packages[@]}"; do
+for p in $(printf '%s\n' "${packages[@]}" | sort -u); do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0

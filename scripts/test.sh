@@ -3,14 +3,18 @@
 # errors, and runs every test headless: unit and offscreen GL tests need no display,
 # the end-to-end tests start their own Xvfb.
 # Then the same tests again on a second build under AddressSanitizer and
-# UndefinedBehaviorSanitizer (scripts/sanitize.sh, in build-asan/).
+# UndefinedBehaviorSanitizer (scripts/sanitize.sh, in build-asan/). The check that the
+# package and the Windows zip are reproducible builds both twice more and runs apart
+# (scripts/check-reproducible.sh), to keep this command within CI's half hour.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 # The tree keeps one format (.clang-format); a file out of it fails the run.
 git -C "$root" ls-files -z '*.c' '*.cpp' '*.h' |
   (cd "$root" && xargs -0 clang-format --dry-run --Werror)
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DKV_WARNINGS_AS_ERRORS=ON >/dev/null
+# For the prefix /usr, the package's: the tests check the Debian package made from it.
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+  -DKV_TESTS=ON -DKV_WARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build "$root/build" -j"$(nproc)"
 cd "$root/build"
 ctest --output-on-failure -j"$(nproc)" "$@"

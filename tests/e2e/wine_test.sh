@@ -240,6 +240,8 @@ music-beside-program)  # started from another folder, the show finds its music b
 unpacked-zip)  # the package, unpacked in a folder of its own, plays the show
   [ -f "$KV2005_ZIP" ] || fail "no package $KV2005_ZIP (scripts/build-windows.sh makes it)"
   unzip -q "$KV2005_ZIP" -d "$work/unpacked" || fail "the package does not unpack"
+  tr -d '\r' <"$work/unpacked/kv2005/LICENSE.txt" | cmp -s - "$(dirname "$0")/../../LICENSE" ||
+    fail "the package does not hold the licence"
   KV2005_EXE=$work/unpacked/kv2005/kv2005.exe
   start_xvfb 800 600
   start_show "$work/unpacked/kv2005"

@@ -42,7 +42,7 @@ tree)  # every file in its place, nothing else, the programs executable
   expected_files >"$work/expected"
   diff -u "$work/expected" "$work/actual" >"$work/diff" || fail "installed files differ:
 $(cat "$work/diff")"
-  for program in games/kv2005 libexec/kv2005/kv2005 bin/kv2005-capture; do
+  for program in games/kv2005 libexec/kv2005/kv2005 games/kv2005-capture; do
     [ -x "$root/$program" ] || fail "$program is not executable"
   done
   for data in share/kv2005/datas/kv2005-4.ogg share/applications/kv2005.desktop; do
@@ -82,7 +82,7 @@ manpages)  # both pages render without a warning; the capture's page and --help 
   done
   man -l "$root/share/man/man6/kv2005.6.gz" 2>/dev/null | grep -q SDL_AUDIODRIVER ||
     fail "kv2005(6) does not say how to play without a sound card"
-  "$root/bin/kv2005-capture" --help | option_names 2 >"$work/help"
+  "$root/games/kv2005-capture" --help | option_names 2 >"$work/help"
   # The OPTIONS section alone: other sections name options in passing.
   MANWIDTH=200 man -l "$root/share/man/man1/kv2005-capture.1.gz" 2>/dev/null |
     sed -n '/^OPTIONS/,/^[A-Z]/p' | option_names 7 >"$work/page"
@@ -93,10 +93,10 @@ $(cat "$work/diff")"
   ;;
 
 capture)  # the installed capture: its version, and stills written relative to where it started
-  version=$("$root/bin/kv2005-capture" --version)
+  version=$("$root/games/kv2005-capture" --version)
   [ "$version" = "kv2005-capture $VERSION" ] || fail "--version says '$version'"
   mkdir "$work/elsewhere"
-  (cd "$work/elsewhere" && "$root/bin/kv2005-capture" --size 64x48 --stills 30 --png out \
+  (cd "$work/elsewhere" && "$root/games/kv2005-capture" --size 64x48 --stills 30 --png out \
       --music "$root/share/kv2005/datas/kv2005-4.ogg") >"$work/out" 2>&1 ||
     fail "the capture failed: $(cat "$work/out")"
   file "$work/elsewhere/out/30.000.png" | grep -q "PNG image data, 64 x 48," ||

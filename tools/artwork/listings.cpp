@@ -25,7 +25,29 @@ std::string AssemblyListing(std::span<const PictureEntry> pictures, const std::s
       "#define KV_POINTER .long\n"
       "#endif\n"
       "\n"
-      "  .section .rodata\n";
+      // On ELF the pictures go into a section of their own, found by name in the file, with
+      // a directory of offsets from the section's start: the capture tool reads them out of
+      // the installed show program instead of carrying a second copy. Label differences
+      // within one section are fixed by the assembler, so the directory needs no relocation.
+      "#ifdef __ELF__\n"
+      "  .section " +
+      std::string(kBitmapSectionName) +
+      ",\"a\"\n"
+      "#else\n"
+      "  .section .rodata\n"
+      "#endif\n"
+      "  .balign 8\n"
+      "kv_bitmaps:\n"
+      "  .ascii \"" +
+      std::string(kBitmapSectionMagic) +
+      "\"\n"
+      "  .long " +
+      std::to_string(pictures.size()) + ", 0\n";
+  for (const PictureEntry& picture : pictures) {
+    const std::string label = "kv_bitmap_" + std::to_string(picture.id);
+    out += "  .long " + std::to_string(picture.id) + ", " + label + " - kv_bitmaps, " + label +
+           "_end - " + label + "\n";
+  }
   for (const PictureEntry& picture : pictures) {
     const std::string label = "kv_bitmap_" + std::to_string(picture.id);
     out += "  .balign 4\n" + label + ":\n  .incbin \"" + folder + "/" + BitmapFileName(picture) +

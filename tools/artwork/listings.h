@@ -7,6 +7,7 @@
 #include <string>
 
 #include "pictures.h"
+#include "resources/bitmap_section.h"
 
 // Names of the listings in the output folder, beside the BMPs.
 inline constexpr const char* assemblyListingName = "embedded_bitmaps.S";
@@ -18,7 +19,8 @@ std::string BitmapFileName(const PictureEntry& picture);
 
 // A preprocessed assembly file: one .incbin blob per picture, read from `folder` (an absolute
 // path with forward slashes), and the table `kvEmbeddedBitmaps` of (id, begin, end) rows that
-// ends with a zero row. The non-executable-stack note is emitted only for ELF.
+// ends with a zero row. On ELF the pictures lie in the section that resources/bitmap_section.h
+// describes, with its directory. The non-executable-stack note is emitted only for ELF.
 std::string AssemblyListing(std::span<const PictureEntry> pictures, const std::string& folder);
 
 // A resource script with one `<id> BITMAP "<file>"` line per picture, files named with

@@ -5,6 +5,7 @@
 
 #include "tools/capture/capture.h"
 #include "tools/capture/options.h"
+#include "tools/capture/show_bitmaps.h"
 #include "tools/capture/stop.h"
 
 int main(int argc, char** argv) {
@@ -22,6 +23,11 @@ int main(int argc, char** argv) {
   if (parsed.options.version) {
     std::fputs(capture::VersionText(), stdout);
     return capture::kExitDone;
+  }
+  std::string error;
+  if (!capture::LoadShowBitmaps(error)) {
+    std::fprintf(stderr, "kv2005-capture: %s\n", error.c_str());
+    return capture::kExitFailed;
   }
   capture::InstallStopHandlers();
   return capture::RunCapture(parsed.options);
