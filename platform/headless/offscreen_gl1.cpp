@@ -182,8 +182,8 @@ void ShowAllGLExtensions() { hiddenExtensions.clear(); }
 
 namespace platform {
 
-// The subset's functions are linked in, so the lookup is a table of the two the
-// show asks for, behind the subset's own extension string.
+// The subset's functions are linked in: the lookup is the subset's own, behind its
+// extension string.
 void* GetGLExtensionProc(const char* extension, const char* name) {
   if (extension == nullptr || name == nullptr || !layerStarted) return nullptr;
   if (std::find(hiddenExtensions.begin(), hiddenExtensions.end(), extension) !=
@@ -192,10 +192,7 @@ void* GetGLExtensionProc(const char* extension, const char* name) {
   }
   const auto* list = reinterpret_cast<const char*>(gl1::glGetString(GL_EXTENSIONS));
   if (list == nullptr || !ListsExtension(list, extension)) return nullptr;
-  const std::string_view wanted = name;
-  if (wanted == "glActiveTextureARB") return reinterpret_cast<void*>(&gl1::glActiveTextureARB);
-  if (wanted == "glMultiTexCoord2fARB") return reinterpret_cast<void*>(&gl1::glMultiTexCoord2fARB);
-  return nullptr;
+  return gl1::LookUpFunction(name);
 }
 
 }  // namespace platform

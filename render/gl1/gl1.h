@@ -108,6 +108,11 @@ bool Start();
 void Stop();
 // Draws the vertices still waiting in the batch; call before presenting a frame.
 void FinishFrame();
+// What a platform's extension lookup answers: the subset's function of this name
+// among those it offers through extensions (glActiveTextureARB, glMultiTexCoord2fARB);
+// null for any other name. The extension string (glGetString) says which extensions
+// those are.
+void* LookUpFunction(const char* name);
 
 // Immediate mode.
 void glBegin(GLenum mode);

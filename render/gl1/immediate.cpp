@@ -180,8 +180,6 @@ bool StartImmediate() {
   ::glBindVertexArray(vertexArray);
   ::glGenBuffers(1, &vertexBuffer);
   ::glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
-  ::glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(kBatchVertices * sizeof(Vertex)), nullptr,
-                 GL_STREAM_DRAW);
   SetAttribPointers();
   return vertexArray != 0 && vertexBuffer != 0;
 }
@@ -208,11 +206,10 @@ void FlushBatch() {
   }
   ::glBindVertexArray(vertexArray);
   ::glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
-  // A fresh store each time, so the draw before need not finish first.
-  ::glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(kBatchVertices * sizeof(Vertex)), nullptr,
-                 GL_STREAM_DRAW);
-  ::glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(batch.size() * sizeof(Vertex)),
-                    batch.data());
+  // A fresh store of just the batch's size each time, so the draw before need not
+  // finish first and WebGL clears no more than it must.
+  ::glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.size() * sizeof(Vertex)),
+                 batch.data(), GL_STREAM_DRAW);
   ::glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(batch.size()));
   if (batchIsLines && s.cullFace) ::glEnable(GL_CULL_FACE);
   batch.clear();
@@ -233,8 +230,8 @@ void DrawDepthProbe(GLfloat depth) {
   UseProgramFor(ServerState{}, false, kIdentity, kIdentity);
   ::glBindVertexArray(vertexArray);
   ::glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
-  ::glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(batch.size() * sizeof(Vertex)),
-                    batch.data());
+  ::glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.size() * sizeof(Vertex)),
+                 batch.data(), GL_STREAM_DRAW);
   ::glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(batch.size()));
   batch.clear();
 }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <numbers>
 #include <string>
+#include <string_view>
 
 namespace gl1 {
 
@@ -268,6 +269,13 @@ void Stop() {
 }
 
 void FinishFrame() { FlushBatch(); }
+
+void* LookUpFunction(const char* name) {
+  const std::string_view wanted = name != nullptr ? name : "";
+  if (wanted == "glActiveTextureARB") return reinterpret_cast<void*>(&glActiveTextureARB);
+  if (wanted == "glMultiTexCoord2fARB") return reinterpret_cast<void*>(&glMultiTexCoord2fARB);
+  return nullptr;
+}
 
 void glEnable(GLenum cap) { SetCapability("glEnable", cap, true); }
 void glDisable(GLenum cap) { SetCapability("glDisable", cap, false); }

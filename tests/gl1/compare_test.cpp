@@ -21,19 +21,25 @@ namespace {
 namespace fs = std::filesystem;
 using capture::RgbImage;
 
-// Both builds draw on llvmpipe with the same rasteriser, the same texture sampling
-// and the same 16-bit depth buffer, so the pictures differ only where the two
-// pipelines compute differently:
-// - rounding: Mesa's fixed-function path and our generated shaders multiply and
-//   clamp in a different order, a unit or two in a channel;
-// - geometry: the subset multiplies the matrices on the CPU in a different order of
-//   operations, so a triangle edge can land on the other side of a pixel centre,
-//   which changes that pixel completely (the worst difference is then large, but
-//   only along edges, a small share of the picture);
-// - fog: both compute the linear fog factor per fragment from the eye distance
-//   interpolated over the triangle, so the tunnel's fog agrees to rounding;
+// Both builds draw on llvmpipe with the same rasteriser and texture sampling, so the
+// pictures can differ only where the two pipelines compute differently:
+// - rounding: Mesa's fixed-function path and our generated shaders multiply, clamp
+//   and convert colours in their own order, a unit in a channel;
+// - geometry: the subset multiplies the matrices on the CPU in its own order of
+//   operations, so a triangle edge can land on the other side of a pixel centre and
+//   change that pixel completely: the worst difference may be large, but only on a
+//   few edge pixels;
+// - fog: the subset takes the linear fog factor per fragment from the eye distance
+//   interpolated over the triangle; one that took it per vertex and interpolated the
+//   clamped factors would differ by up to a twentieth of the colour on the tunnel's
+//   2-unit-deep rings that the fog's start (10) or end (20) cuts through; Mesa's
+//   agrees with the subset to a unit;
 // - mipmap level selection: both take the level from the same derivatives, so the
-//   pictures agree to rounding on the slideshow's downscaled pictures too.
+//   slideshow's downscaled pictures agree to the unit as well.
+// The tolerances keep a margin of about ten times what was measured (a mean of at
+// most 0.03 and a thousandth of a percent of differing pixels at 400 x 300), so a
+// newer Mesa may round otherwise, but a wrong blend, combiner, fog, matrix or
+// texture level fails at once.
 struct SceneTolerance {
   double meanDifference;  // mean of |Mesa - subset| over every channel of every pixel
   int pixelDifference;    // a pixel differs when a channel is off by more than this
@@ -49,8 +55,9 @@ struct Still {
 // Every scene at the times that matter: the intro before its gate at 13.73 s and
 // after it (the text rising), the cube lattice off and on a kick, both pictures, the
 // slideshow's first, middle and last pictures, the tunnel early and later.
-constexpr SceneTolerance kFlat{0.5, 4, 0.001};
-constexpr SceneTolerance kEdges{1.0, 4, 0.02};
+// Full-screen pictures have no edges: rounding only.
+constexpr SceneTolerance kFlat{0.05, 2, 0.0001};
+constexpr SceneTolerance kEdges{0.3, 4, 0.002};
 const std::vector<Still> kStills{
     {"intro_title", 5.0, kEdges},       {"intro_before_gate", 13.5, kEdges},
     {"intro_after_gate", 20.0, kEdges}, {"cube_off_beat", 30.0, kEdges},
