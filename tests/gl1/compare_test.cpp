@@ -30,10 +30,10 @@ using capture::RgbImage;
 //   change that pixel completely: the worst difference may be large, but only on a
 //   few edge pixels;
 // - fog: the subset takes the linear fog factor per fragment from the eye distance
-//   interpolated over the triangle; one that took it per vertex and interpolated the
-//   clamped factors would differ by up to a twentieth of the colour on the tunnel's
-//   2-unit-deep rings that the fog's start (10) or end (20) cuts through; Mesa's
-//   agrees with the subset to a unit;
+//   interpolated over the triangle. The tunnel's rings lie at eye distances 2, 4, ...,
+//   so the fog's start (10) and end (20) fall on vertices, where a factor taken per
+//   vertex and interpolated would agree as well (tried: the same numbers); the unit
+//   tests hold the per-fragment factor where the two differ;
 // - mipmap level selection: both take the level from the same derivatives, so the
 //   slideshow's downscaled pictures agree to the unit as well.
 // The tolerances keep a margin of about ten times what was measured (a mean of at

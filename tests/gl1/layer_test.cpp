@@ -302,6 +302,30 @@ TEST_F(Layer, LinearFogFollowsTheEyeDistance) {
   }
 }
 
+// The factor is the fragment's own, not one interpolated between the vertices' clamped
+// factors: on a plane from 5 to 25 units away (drawn with a projection that keeps
+// distance linear across the frame), the row 10.3 units away is almost unfogged,
+// where interpolation from the vertices' 1 and 0 would give 0.73.
+TEST_F(Layer, LinearFogIsTakenPerFragment) {
+  glMatrixMode(GL_PROJECTION);
+  glScalef(1.0f, 1.0f, 1.0f / 25.0f);
+  glMatrixMode(GL_MODELVIEW);
+  glFogf(GL_FOG_MODE, static_cast<GLfloat>(GL_LINEAR));
+  glFogf(GL_FOG_START, 10.0f);
+  glFogf(GL_FOG_END, 20.0f);
+  glEnable(GL_FOG);
+  glColor4ub(255, 255, 255, 255);
+  glBegin(GL_QUADS);
+  glVertex3f(-1, -1, -5);
+  glVertex3f(1, -1, -5);
+  glVertex3f(1, 1, -25);
+  glVertex3f(-1, 1, -25);
+  glEnd();
+  // Row 8's centre is at y = -0.469: 15 + 10 y = 10.31 units away.
+  const int expected = static_cast<int>(std::lround(255.0 * (20.0 - 10.3125) / 10.0));
+  ExpectPixel(kSize / 2, 8, {expected, expected, expected}, 2);
+}
+
 // Line polygon mode: the edges of the polygons that survive culling, as wide lines.
 TEST_F(Layer, LinePolygonModeDrawsWideEdgesOfUnculledPolygons) {
   glClearColor(0, 0, 0, 1);
