@@ -25,6 +25,26 @@ constexpr long kMaxRate = 384000;
 
 // Vorbis blocks are at most 8192 samples long and a packet gives half a block.
 constexpr int64_t kMaxSamplesPerByte = 4096;
+constexpr int64_t kLongestBlock = 8192;
+
+// ---- Holes ------------------------------------------------------------------
+
+// The samples before this track position that were never decoded are owed as
+// silence, written before the next decoded ones. Only forward, and never past what
+// a file of this size could hold: a position that goes back is not played twice.
+void OweSilenceUntil(Stream& stream, int64_t position, int64_t end) {
+  stream.silenceOwed = std::max<int64_t>(0, std::min(position, stream.maxLength) - end);
+}
+
+// A hole in the data (damage, lost pages): the decoder goes on from the first page
+// after it, where the granule position tells which sample comes next; the hole
+// becomes silence of its length, so what follows keeps its time.
+void ResumeAfterHole(Stream& stream, int64_t end) {
+  const ogg_int64_t pageEnd = ov_raw_tell(&stream.file);
+  const int64_t pageBegin = ResumePageBefore(stream.file.datasource, pageEnd);
+  if (ov_raw_seek(&stream.file, pageBegin >= 0 ? pageBegin : pageEnd) != 0) return;
+  OweSilenceUntil(stream, ov_pcm_tell(&stream.file), end);
+}
 
 // ---- Spectrum ---------------------------------------------------------------
 
@@ -77,22 +97,28 @@ void Transform(const Stream& stream, int64_t first, Available available, Spectru
 constexpr int64_t kSeekDistance = kRing / 2;
 
 // Makes samples [begin, end) of a decode-only stream available in its ring, as far
-// as the file holds them. end - begin stays well under the ring's size.
+// as the file holds them. Jumps back, and far ahead in a track whose end is known,
+// seek; otherwise the decoder reads on, so the end is always where decoding finds it,
+// even in a file that declares less than it holds or more.
 void EnsureDecoded(Stream& stream, int64_t begin, int64_t end) {
   begin = std::max<int64_t>(begin, 0);
   if (end <= begin) return;
-  if (stream.ended.load() && begin >= stream.endLength.load()) return;
+  const bool ended = stream.ended.load();
+  if (ended && begin >= stream.endLength.load()) return;
   const int64_t decodedEnd = stream.decodedEnd.load();
-  if (begin < stream.decodedBegin || begin > decodedEnd + kSeekDistance) {
-    if (ov_pcm_seek(&stream.file, begin) != 0) {
-      // Past what the file can give (a cut file): start over, read as silence.
+  if (begin < stream.decodedBegin || (ended && begin > decodedEnd + kSeekDistance)) {
+    if (ov_pcm_seek(&stream.file, begin) == 0) {
+      stream.decodedBegin = begin;
+      stream.decodedEnd.store(begin);
+      // A position inside a hole lands on the first sample after it.
+      OweSilenceUntil(stream, ov_pcm_tell(&stream.file), begin);
+    } else if (begin < stream.decodedBegin) {
+      // The file cannot seek there (its pages say otherwise): decode from the start.
       ov_raw_seek(&stream.file, 0);
       stream.decodedBegin = 0;
       stream.decodedEnd.store(0);
-      return;
+      stream.silenceOwed = 0;
     }
-    stream.decodedBegin = begin;
-    stream.decodedEnd.store(begin);
   }
   while (stream.decodedEnd.load() < end) {
     const bool more = DecodeMore(stream, end - stream.decodedEnd.load());
@@ -163,7 +189,8 @@ std::unique_ptr<Stream> OpenVorbis(const char* path) {
   // Vorbis packet takes at least one byte and gives at most half its largest block, so
   // no file holds more samples than this; the cap keeps a forged length from
   // overflowing the byte positions derived from it. The decoder's end is the truth.
-  stream->declaredLength = std::min<int64_t>(length, bytes * kMaxSamplesPerByte);
+  stream->maxLength = bytes * kMaxSamplesPerByte;
+  stream->declaredLength = std::min<int64_t>(length, stream->maxLength);
   stream->ring = std::make_unique<std::atomic<float>[]>(kRing);
   return stream;
 }
@@ -173,11 +200,25 @@ bool DecodeMore(Stream& stream, int64_t maxSamples) {
   int64_t done = 0;
   int holes = 0;
   while (done < maxSamples) {
+    if (stream.silenceOwed > 0) {
+      const int64_t count = std::min(stream.silenceOwed, maxSamples - done);
+      for (int64_t i = 0; i < count; ++i) {
+        stream.ring[(end + i) & kRingMask].store(0.0f, std::memory_order_relaxed);
+      }
+      stream.silenceOwed -= count;
+      end += count;
+      done += count;
+      stream.decodedEnd.store(end, std::memory_order_release);
+      continue;
+    }
     float** pcm = nullptr;
     int link = 0;
     const int want = static_cast<int>(std::min<int64_t>(maxSamples - done, 4096));
     const long count = ov_read_float(&stream.file, &pcm, want, &link);
-    if (count == OV_HOLE && ++holes < 64) continue;  // a gap in the data: go on after it
+    if (count == OV_HOLE && ++holes < 64) {
+      ResumeAfterHole(stream, end);
+      continue;
+    }
     if (count <= 0) {
       stream.endLength.store(end, std::memory_order_release);
       stream.ended.store(true, std::memory_order_release);
@@ -306,18 +347,22 @@ double StreamPositionSeconds(uint32_t handle) {
 bool GetSpectrum(uint32_t handle, Spectrum& magnitudes) {
   Stream* stream = Find(handle);
   if (stream == nullptr) return false;
+  // The window is centred on the position: its weight lies on what is heard now, not
+  // 512 samples (11.6 ms at 44100 Hz) before it, so a beat reads as it is heard.
   if (stream->decodeOnly) {
-    const int64_t first = stream->position - kFftSize;
-    EnsureDecoded(*stream, first, stream->position);
+    const int64_t first = stream->position - kFftSize / 2;
+    EnsureDecoded(*stream, first, first + kFftSize);
     Transform(
         *stream, first, [&](int64_t i) { return DecodedInRing(*stream, i); }, magnitudes);
   } else {
-    // What was heard stays in the ring: the decoder keeps kHistory samples behind the
-    // play head, far more than the device's buffer and the window together.
+    // Both halves are in the ring: the decoder keeps kHistory samples behind the play
+    // head, far more than the device's buffer and half a window, and runs seconds ahead
+    // of it; a sample not decoded yet, only possible in the first moments, reads as
+    // silence.
     const int64_t heard = HeardPosition(*stream);
     const int64_t decoded = stream->decodedEnd.load(std::memory_order_acquire);
     Transform(
-        *stream, heard - kFftSize, [&](int64_t i) { return i >= 0 && i < heard && i < decoded; },
+        *stream, heard - kFftSize / 2, [&](int64_t i) { return i >= 0 && i < decoded; },
         magnitudes);
   }
   return true;
@@ -350,9 +395,20 @@ bool SetStreamSeconds(uint32_t handle, double seconds) {
   Stream* stream = Find(handle);
   if (stream == nullptr || !stream->decodeOnly) return false;
   const double sample = std::isfinite(seconds) ? std::round(seconds * stream->rate) : 0.0;
-  stream->position =
-      static_cast<int64_t>(std::clamp(sample, 0.0, static_cast<double>(stream->Length())));
+  const auto target =
+      static_cast<int64_t>(std::clamp(sample, 0.0, static_cast<double>(stream->maxLength)));
+  // Whether the track reaches this far is known once it is decoded this far.
+  if (!stream->ended.load() && target > stream->decodedEnd.load()) {
+    EnsureDecoded(*stream, target - 1, target);
+  }
+  stream->position = std::min(target, stream->Length());
   return true;
+}
+
+bool StreamEndedEarly(uint32_t handle) {
+  const Stream* stream = Find(handle);
+  return stream != nullptr && stream->ended.load(std::memory_order_acquire) &&
+         stream->endLength.load(std::memory_order_acquire) + kLongestBlock < stream->declaredLength;
 }
 
 int64_t ReadDecodedSamples(uint32_t handle, int64_t first, float* out, int64_t count) {

@@ -56,17 +56,21 @@ bool PlayStream(uint32_t stream);
 int64_t StreamPositionSamples(uint32_t stream);
 // The same position in seconds; negative for an unknown handle.
 double StreamPositionSeconds(uint32_t stream);
-// The spectrum of the 1024 mono samples that end at the stream's position (samples
-// before the track's start or past its end count as silence). False, leaving the
-// magnitudes untouched, for an unknown handle.
+// The spectrum of the 1024 mono samples centred on the stream's position, 512 before
+// it and 512 from it on (samples before the track's start or past its end count as
+// silence). False, leaving the magnitudes untouched, for an unknown handle.
 bool GetSpectrum(uint32_t stream, Spectrum& magnitudes);
 // The track's own sample rate in hertz; 0 for an unknown handle.
 int StreamSampleRate(uint32_t stream);
-// The track's length in seconds: the length its file declares, or what could be
-// decoded once a playing stream has reached a cut in the file. Negative for an
-// unknown handle.
+// The track's length in seconds: what was decoded once the decoder has met the end of
+// the data (a hole in the data counts as silence of its length); before that, the
+// length the file declares, or what is already decoded when that is more. Negative for
+// an unknown handle.
 double StreamLengthSeconds(uint32_t stream);
 int64_t StreamLengthSamples(uint32_t stream);
+// Whether the decoder met the end of the data well short of the length the file
+// declared when it was opened: the file was cut or changed while it was read.
+bool StreamEndedEarly(uint32_t stream);
 // Frees one stream (FreeAudio frees them all).
 void FreeStream(uint32_t stream);
 
@@ -75,7 +79,8 @@ void FreeStream(uint32_t stream);
 // Opens a file without any output device; the caller moves the position. Fails as
 // OpenStream does.
 uint32_t OpenDecodeStream(const char* path);
-// Moves a decode-only stream to this time, clamped to the track. False for a
+// Moves a decode-only stream to this time, clamped to the track; a time past what is
+// decoded is decoded up to first, so the clamp is the decoded audio's end. False for a
 // playback stream or an unknown handle.
 bool SetStreamSeconds(uint32_t stream, double seconds);
 // Copies count mono samples from sample index first on (silence outside the

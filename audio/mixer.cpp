@@ -142,6 +142,7 @@ bool PlayStream(uint32_t handle) {
       return false;
     }
     stream->decodedEnd.store(0);
+    stream->silenceOwed = 0;
     stream->playHead.store(0);
     DecodeMore(*stream, 8192);
     stream->decoder = std::thread(RunDecoder, std::ref(*stream));

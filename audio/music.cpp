@@ -13,9 +13,16 @@
 uint32_t musicStream = 0;
 float musicSeconds = 0.0f;
 
+namespace {
+
+bool earlyEndTold = false;
+
+}  // namespace
+
 void StartMusic() {
   // A failed initialisation does not stop the attempt: it makes the open below fail.
   // It only decides which of the two lines below the user reads.
+  earlyEndTold = false;
   const bool output = audio::InitOutput(44100);
   const std::string whyNoOutput = output ? "" : audio::LastError();
   musicStream = audio::OpenStream(kMusicFile);
@@ -40,6 +47,16 @@ void UpdateMusicSeconds() {
   const double seconds = audio::StreamPositionSeconds(musicStream);
   // Without a stream the library reports an error value; 0 selects no scene either.
   musicSeconds = seconds < 0.0 ? 0.0f : static_cast<float>(seconds);
+  // The show goes on past the music's end as it does after the whole track; whoever
+  // started it learns, once, that the music ended before its time.
+  if (!earlyEndTold && seconds >= 0.0 && audio::StreamEndedEarly(musicStream) &&
+      seconds >= audio::StreamLengthSeconds(musicStream)) {
+    earlyEndTold = true;
+    std::fprintf(stderr,
+                 "kv2005: the music stopped early, at %.1f s: the file %s ended before the "
+                 "length it declared when it was opened (cut or changed while it played)\n",
+                 static_cast<double>(musicSeconds), kMusicFile);
+  }
 }
 
 int SpectrumBin(float frequency) {

@@ -13,6 +13,8 @@ inline constexpr const char* kMusicFile = "datas/kv2005-4.ogg";
 // Opens and starts the music; when the file cannot be played, says so on standard
 // error and posts the quit message.
 void StartMusic();
+// Refreshes musicSeconds; says once on standard error when the music has stopped before
+// the length its file declared (the file was cut or changed while it played).
 void UpdateMusicSeconds();
 // One bin of a 1024-point spectrum of what is playing: the level when it is strictly
 // above the threshold, else 0 (also when there is no spectrum to read).

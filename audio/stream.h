@@ -6,13 +6,14 @@
 //
 // The ring holds samples by absolute index (index & kRingMask). A playing stream has
 // three parties: its decoder thread writes ahead of the device, the device callback
-// reads from the play head, the program thread reads the last 1024 samples heard for
-// the spectrum. The decoder never fills further than kRing - kHistory past the play
-// head, so what was heard recently stays in the ring.
+// reads from the play head, the program thread reads the 1024 samples around what is
+// heard for the spectrum. The decoder never fills further than kRing - kHistory past
+// the play head, so what was heard recently stays in the ring.
 #pragma once
 
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -44,12 +45,16 @@ struct Stream {
   bool decodeOnly = false;
   int rate = 0;
   int64_t declaredLength = 0;  // samples, from the file's last page
+  int64_t maxLength = 0;       // samples no file of this size can exceed
 
   std::unique_ptr<std::atomic<float>[]> ring;
   std::atomic<int64_t> decodedEnd{0};  // samples before this index are in the ring
   int64_t decodedBegin = 0;            // decode-only: oldest sample kept
   std::atomic<bool> ended{false};      // the decoder reached the end of the file
   std::atomic<int64_t> endLength{0};   // samples decoded when it did
+  // Decoding: silence still to be written for a hole in the data before the next
+  // decoded samples (the granule positions after the hole say how long it was).
+  int64_t silenceOwed = 0;
 
   // Playback.
   std::thread decoder;
@@ -68,9 +73,12 @@ struct Stream {
   int64_t position = 0;
 
   ~Stream();
+  // What was decoded once the decoder has met the end of the data; before, the declared
+  // length, or what is already decoded when the file declares less.
   int64_t Length() const {
-    return ended.load(std::memory_order_acquire) ? endLength.load(std::memory_order_acquire)
-                                                 : declaredLength;
+    return ended.load(std::memory_order_acquire)
+               ? endLength.load(std::memory_order_acquire)
+               : std::max(declaredLength, decodedEnd.load(std::memory_order_acquire));
   }
   float Sample(int64_t index) const {
     return ring[index & kRingMask].load(std::memory_order_relaxed);
@@ -111,13 +119,17 @@ int64_t MusicFileSize(void* file);
 // ---- The file as the decoder sees it (decoder_file.cpp) -----------------------
 
 // Opens the music file (OpenMusicFile), checks that it starts with an Ogg page and finds
-// the end of its last page in bounded time; the decoder is given the file up to there
-// through kDecoderFileCallbacks, whose close callback closes the file. Null with
-// LastError set when the file cannot be opened or holds no Ogg page.
+// the end of the track's last page in bounded time; the decoder is given the file up to
+// there through kDecoderFileCallbacks, whose close callback closes the file. Null with
+// LastError set when the file cannot be opened, holds no Ogg page or chains more
+// streams than a track has.
 void* OpenDecoderFile(const char* path);
 extern const ov_callbacks kDecoderFileCallbacks;
 // The bytes the decoder sees.
 int64_t DecoderFileBytes(void* decoderFile);
+// Where the track page that ends at this offset begins, when the decoder resumes there
+// after damage or lost pages; -1 when no such page ends there.
+int64_t ResumePageBefore(void* decoderFile, int64_t pageEnd);
 
 // ---- Mix (mixer.cpp) -----------------------------------------------------------
 

@@ -5,7 +5,8 @@
 
 #include <array>
 
-#include "platform/dialog_types.h"
+#include "resources/bitmap_ids.h"
+#include "resources/dialog_types.h"
 
 inline constexpr int IDC_RESOLUTION_800 = 1006;
 inline constexpr int IDC_RESOLUTION_1024 = 1007;
@@ -35,7 +36,7 @@ inline constexpr std::array<DialogControl, 18> kSetupControls{{
     {IDC_BEER, CheckBox, BS_AUTOCHECKBOX | WS_TABSTOP | WS_DISABLED, "", 0, 82, 122, 10, 10},
     {-1, Label, SS_LEFT | WS_GROUP, "Beer", 0, 96, 123, 17, 10},
     {2, PushButton, BS_DEFPUSHBUTTON | BS_FLAT | WS_TABSTOP, "BUSH!", 0, 17, 107, 58, 14},
-    {-1, Bitmap, SS_BITMAP | SS_REALSIZEIMAGE | WS_BORDER, "", 169, 2, 1, 147, 62},
+    {-1, Bitmap, SS_BITMAP | SS_REALSIZEIMAGE | WS_BORDER, "", kBannerBitmap, 2, 1, 147, 62},
     {-1, GroupBox, BS_GROUPBOX, "Depth", 0, 78, 70, 54, 30},
     {IDC_KUNG_FU, CheckBox, BS_AUTOCHECKBOX | WS_TABSTOP | WS_DISABLED, "", 0, 82, 133, 16, 8},
     {-1, Label, SS_LEFT | WS_GROUP, "Kung Fu", 0, 96, 132, 31, 11},

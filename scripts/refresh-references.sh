@@ -8,6 +8,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 cmake -S "$root" -B "$build" >/dev/null
 cmake --build "$build" -j"${JOBS:-$(nproc)}" --target kv2005-capture visual_tests
-KV2005_UPDATE_REFERENCES=1 "$build/tests/visual/visual_tests" --gtest_brief=1 | grep '^wrote ' | sort -u || true
+# In update mode every comparison passes by construction; a failure here is a capture
+# that could not be made, and stops the script.
+written=$(KV2005_UPDATE_REFERENCES=1 "$build/tests/visual/visual_tests" --gtest_brief=1)
+grep '^wrote ' <<<"$written" | sort -u
 "$build/tests/visual/visual_tests" --gtest_brief=1
 git -C "$root" status --short tests/visual/references

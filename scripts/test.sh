@@ -16,5 +16,5 @@ cd "$root/build"
 ctest --output-on-failure -j"$(nproc)" "$@"
 # The Windows build, cross-built and tested under Wine on Xvfb, with the bitmaps and
 # the music the native build above has made.
-KV_HOST_BUILD_DIR="$root/build" "$root/scripts/build-windows.sh" --tests
+KV_HOST_BUILD_DIR="$root/build" "$root/scripts/build-windows.sh" --tests "$@"
 "$root/scripts/sanitize.sh" "$@"

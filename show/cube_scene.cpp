@@ -13,14 +13,15 @@
 #include "render/bitmap_texture.h"
 #include "render/multitexture.h"
 #include "render/overlay.h"
+#include "resources/bitmap_ids.h"
 #include "show/scenes.h"
 #include "timing/frame_timer.h"
 
 namespace {
 
-GLuint cubeFaceTexture = 0;     // 180
-GLuint cubeTintTexture = 0;     // 122
-GLuint cubeOverlayTexture = 0;  // 182
+GLuint cubeFaceTexture = 0;
+GLuint cubeTintTexture = 0;
+GLuint cubeOverlayTexture = 0;
 
 // A bin level above this on the bass probe throws the lattice into distortion.
 constexpr float kBeatFrequency = 3.0f;
@@ -33,9 +34,9 @@ CubeSceneTextures GetCubeSceneTextures() {
 }
 
 void LoadCubeScene() {
-  cubeFaceTexture = LoadBitmapTexture(180);
-  cubeTintTexture = LoadBitmapTexture(122);
-  cubeOverlayTexture = LoadBitmapTexture(182);
+  cubeFaceTexture = LoadBitmapTexture(kCubeFaceBitmap);
+  cubeTintTexture = LoadBitmapTexture(kCubeTintBitmap);
+  cubeOverlayTexture = LoadBitmapTexture(kCubeOverlayBitmap);
 }
 
 void RenderCubeScene() {
@@ -66,12 +67,7 @@ void RenderCubeScene() {
   multitexture.glActiveTextureARB(GL_TEXTURE1_ARB);
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, cubeTintTexture);
-  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE_ARB);
-  glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, GL_MODULATE);
-  glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB_ARB, GL_PREVIOUS_ARB);
-  glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB_ARB, GL_SRC_COLOR);
-  glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB_ARB, GL_TEXTURE);
-  glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB_ARB, GL_SRC_COLOR);
+  CombineWithPreviousUnit(GL_MODULATE);
 
   glRotatef(12.14f * animSeconds, 3.15f, 0.0f, 0.0f);
   glRotatef(4.14f * animSeconds, 0.0f, 3.15f, 0.0f);

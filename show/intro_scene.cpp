@@ -1,10 +1,10 @@
-// intro_scene.cpp -- the tumbling title over the dark blue field and the rising
-// invitation text.
+// intro_scene.cpp -- the tumbling title in its braided knot over the dark blue field,
+// and the rising invitation text.
 //
 // Stands on the frame timer (tumbling, pulsing, scroll), the music position (the gate
-// at 13.73 s), the textured mesh and the overlay quad. The perspective goes into the
-// modelview matrix: the projection is left at the identity nothing before this scene
-// changes.
+// at 13.73 s), the textured mesh with the knot generated into it, and the overlay
+// quad. The perspective goes into the modelview matrix: the projection is left at the
+// identity nothing before this scene changes.
 #include "show/intro_scene.h"
 
 #include <cmath>
@@ -13,6 +13,8 @@
 #include "render/bitmap_texture.h"
 #include "render/multitexture.h"
 #include "render/overlay.h"
+#include "resources/bitmap_ids.h"
+#include "show/intro_mesh.h"
 #include "show/scenes.h"
 #include "show/textured_mesh.h"
 #include "timing/frame_timer.h"
@@ -23,13 +25,11 @@ float textSlide = 1.0f;
 namespace {
 
 TexturedMesh introMesh;
-GLuint meshScrollTexture = 0;  // 101
-GLuint meshBaseTexture = 0;    // 201
-GLuint titleTexture = 0;       // 121
-GLuint textTexture = 0;        // 183
+GLuint meshScrollTexture = 0;
+GLuint meshBaseTexture = 0;
+GLuint titleTexture = 0;
+GLuint textTexture = 0;
 
-// From this music time on the aim point drifts and the invitation text rises.
-constexpr float kGateSeconds = 13.73f;
 constexpr float kLookAtXLimit = 340.0f;
 constexpr float kTextSlideLimit = -1.25f;
 
@@ -53,12 +53,15 @@ IntroSceneTextures GetIntroSceneTextures() {
   return {meshScrollTexture, meshBaseTexture, titleTexture, textTexture};
 }
 
+TexturedMesh& GetIntroMesh() { return introMesh; }
+
 void LoadIntroScene() {
   InitMesh(introMesh);
-  meshScrollTexture = LoadBitmapTexture(101);
-  meshBaseTexture = LoadBitmapTexture(201);
-  titleTexture = LoadBitmapTexture(121);
-  textTexture = LoadBitmapTexture(183);
+  FillIntroMesh(introMesh);
+  meshScrollTexture = LoadBitmapTexture(kMeshPatternBitmap);
+  meshBaseTexture = LoadBitmapTexture(kValleyBitmap);
+  titleTexture = LoadBitmapTexture(kTitleBitmap);
+  textTexture = LoadBitmapTexture(kInvitationBitmap);
 }
 
 void RenderIntroScene() {
@@ -81,7 +84,7 @@ void RenderIntroScene() {
   glCullFace(GL_BACK);
 
   // The limit is tested before the step, so the value may pass it by one frame's step.
-  if (m > kGateSeconds && lookAtX < kLookAtXLimit)
+  if (m > kIntroGateSeconds && lookAtX < kLookAtXLimit)
     lookAtX = static_cast<float>(static_cast<double>(lookAtX) + 15.0 * d);
   gluLookAt(0.0, 0.0, -1300.0, lookAtX, -50.0, 0.0, 0.0, 1.0, 0.0);
   glRotatef(62.43f * t, 0.0f, 0.0f, 1.0f);
@@ -92,12 +95,7 @@ void RenderIntroScene() {
   // texture0 + texture1 - 0.5 per channel.
   glPushAttrib(GL_TEXTURE_BIT);
   multitexture.glActiveTextureARB(GL_TEXTURE1_ARB);
-  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE_ARB);
-  glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, GL_ADD_SIGNED_ARB);
-  glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB_ARB, GL_PREVIOUS_ARB);
-  glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB_ARB, GL_SRC_COLOR);
-  glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB_ARB, GL_TEXTURE);
-  glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB_ARB, GL_SRC_COLOR);
+  CombineWithPreviousUnit(GL_ADD_SIGNED_ARB);
   glColor4ub(255, 255, 255, 255);
   glScalef(4.5f, 4.5f, 4.5f);
   DrawMeshMultitextured(introMesh, meshBaseTexture, meshScrollTexture, 0.2f * t, true, false);
@@ -136,7 +134,7 @@ void RenderIntroScene() {
   glDisable(GL_BLEND);
   glPopAttrib();
 
-  if (m > kGateSeconds) {
+  if (m > kIntroGateSeconds) {
     if (textSlide > kTextSlideLimit)
       textSlide = static_cast<float>(static_cast<double>(textSlide) - 0.125 * d);
     DrawOverlay(textTexture, 1.0f, 1.0f, -0.25f, -textSlide, 0.0f);

@@ -9,13 +9,14 @@
 
 #include "render/bitmap_texture.h"
 #include "render/overlay.h"
+#include "resources/bitmap_ids.h"
 #include "show/scenes.h"
 #include "timing/frame_timer.h"
 
 namespace {
 
-GLuint tunnelWallTexture = 0;     // 131
-GLuint tunnelOverlayTexture = 0;  // 197
+GLuint tunnelWallTexture = 0;
+GLuint tunnelOverlayTexture = 0;
 
 // Scratch storage of DrawTunnel, rebuilt in full every frame.
 TunnelPoints tunnelPoints;
@@ -31,8 +32,8 @@ constexpr float kSwayY2 = 0.05882353f;   // 1/17
 TunnelSceneTextures GetTunnelSceneTextures() { return {tunnelWallTexture, tunnelOverlayTexture}; }
 
 void LoadTunnelScene() {
-  tunnelWallTexture = LoadBitmapTexture(131);
-  tunnelOverlayTexture = LoadBitmapTexture(197);
+  tunnelWallTexture = LoadBitmapTexture(kTunnelWallBitmap);
+  tunnelOverlayTexture = LoadBitmapTexture(kTunnelOverlayBitmap);
 }
 
 void FillTunnelPoints(float seconds, TunnelPoints& points) {

@@ -2,12 +2,17 @@
 // the beat probe, and the processor share of playback (SDL's dummy driver, which
 // plays at real-time pace without a sound card).
 //
-// Targets: open under 10 ms, SpectrumLevel under 20 microseconds, playback under 1%
-// of one core.
+// Targets: open under 10 ms (whatever follows the track in its file), SpectrumLevel
+// under 20 microseconds, playback under 1% of one core.
 #include <benchmark/benchmark.h>
+#include <ogg/ogg.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -53,6 +58,46 @@ void BM_OpenPlaybackStream(benchmark::State& state) {
   audio::FreeAudio();
 }
 BENCHMARK(BM_OpenPlaybackStream)->Unit(benchmark::kMillisecond);
+
+// The track, then this many megabytes of zeros (left sparse), then a page of another
+// stream, as a disk image or a damaged download may hold: the open must not depend on
+// what follows the track. Written once per size in the temporary folder.
+std::string TrackThenZerosThenForeignPage(int64_t megabytes) {
+  std::ifstream in(kTrack, std::ios::binary);
+  const std::string track{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const size_t last = track.rfind("OggS");
+  if (last == std::string::npos) return {};
+  std::string page = track.substr(last);
+  ogg_page view{};
+  view.header = reinterpret_cast<unsigned char*>(page.data());
+  view.header_len = 27 + view.header[26];
+  view.body = view.header + view.header_len;
+  view.body_len = static_cast<long>(page.size()) - view.header_len;
+  view.header[14] ^= 0x5a;  // another serial number
+  ogg_page_checksum_set(&view);
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("kv2005-bench-zeros-" + std::to_string(megabytes) +
+                                                 "-" + std::to_string(::getpid()) + ".ogg"))
+          .string();
+  std::ofstream(path, std::ios::binary) << track;
+  std::filesystem::resize_file(path, track.size() + (megabytes << 20));
+  std::ofstream(path, std::ios::binary | std::ios::app) << page;
+  return path;
+}
+
+void BM_OpenWithForeignPageAfterZeros(benchmark::State& state) {
+  const std::string path = TrackThenZerosThenForeignPage(state.range(0));
+  for (auto _ : state) {
+    const uint32_t stream = audio::OpenDecodeStream(path.c_str());
+    if (stream == 0) {
+      state.SkipWithError(audio::LastError());
+      break;
+    }
+    audio::FreeStream(stream);
+  }
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_OpenWithForeignPageAfterZeros)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeOneSecond(benchmark::State& state) {
   const uint32_t stream = audio::OpenDecodeStream(kTrack);

@@ -10,6 +10,10 @@
 // Each reports the median and the 95th percentile in milliseconds as counters, and
 // cpu_ms, the median CPU time of the whole process per frame (llvmpipe's raster
 // threads included): on a busy machine the wall times grow, that one much less.
+// Beside them: the intro with its mesh emptied, as it was before the knot filled it
+// (what the knot costs), and the raster floor: the same frame measures over N
+// full-screen layers of one trilinear-filtered texture, added up, and nothing else (what
+// the pixels alone cost; a scene covering the screen that many times cannot beat it).
 // The geometry the scenes compute themselves is measured on its own at the end.
 #include <benchmark/benchmark.h>
 
@@ -22,6 +26,7 @@
 #include "platform/headless/offscreen.h"
 #include "render/gl.h"
 #include "show/cube_scene.h"
+#include "show/intro_scene.h"
 #include "show/tunnel_scene.h"
 
 namespace {
@@ -30,12 +35,14 @@ struct SceneSlot {
   const char* name;
   float firstSecond;  // music time of the first sampled frame
   float lastSecond;   // and of the last
+  bool emptyMesh;     // the intro drawn with its mesh's faces taken away
 };
 
 // Sampled times lie inside each scene's slot; the intro's straddle the gate at 13.73.
 constexpr SceneSlot kScenes[] = {
-    {"intro", 1.0f, 27.4f},       {"cube", 27.5f, 41.1f},     {"picture", 41.2f, 58.5f},
-    {"slideshow", 58.6f, 123.4f}, {"tunnel", 123.5f, 200.0f},
+    {"intro", 1.0f, 27.4f, false},       {"intro_empty", 1.0f, 27.4f, true},
+    {"cube", 27.5f, 41.1f, false},       {"picture", 41.2f, 58.5f, false},
+    {"slideshow", 58.6f, 123.4f, false}, {"tunnel", 123.5f, 200.0f, false},
 };
 
 enum class Measure { Frame, Issue, Tiny };
@@ -66,6 +73,12 @@ void BM_SceneFrame(benchmark::State& state, SceneSlot scene, Measure measure) {
   }
   glViewport(0, 0, measure == Measure::Tiny ? 1 : width, measure == Measure::Tiny ? 1 : height);
 
+  // A face count of 0 is what the passes met before the mesh was filled: an empty
+  // glBegin/glEnd pair and their texture set-up.
+  TexturedMesh& mesh = GetIntroMesh();
+  const int32_t faceCount = mesh.faceCount;
+  if (scene.emptyMesh) mesh.faceCount = 0;
+
   const float step = (scene.lastSecond - scene.firstSecond) / kFrames;
   auto drawFrame = [&](int frame) {
     const float music = scene.firstSecond + step * static_cast<float>(frame % kFrames);
@@ -91,6 +104,67 @@ void BM_SceneFrame(benchmark::State& state, SceneSlot scene, Measure measure) {
     cpuMilliseconds.push_back((bench::ProcessCpuSeconds() - cpuStart) * 1000.0);
   }
   glViewport(0, 0, width, height);
+  mesh.faceCount = faceCount;
+  state.counters["median_ms"] = bench::Percentile(milliseconds, 0.5);
+  state.counters["p95_ms"] = bench::Percentile(milliseconds, 0.95);
+  state.counters["cpu_ms"] = bench::Percentile(cpuMilliseconds, 0.5);
+}
+
+// The raster floor: `layers` full-screen quads of the intro's 800 x 600 picture (a
+// 1024 x 512 mipmapped texture), added up, with a cleared colour and depth buffer.
+void BM_RasterFloor(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const int width = static_cast<int>(state.range(0));
+  const int height = static_cast<int>(state.range(1));
+  const int layers = static_cast<int>(state.range(2));
+  OpenShow(width, height);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glPushAttrib(0xFFFFF);
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, GetIntroSceneTextures().meshBase);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE);
+  auto drawFrame = [&] {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    for (int layer = 0; layer < layers; ++layer) {
+      // Each layer samples a little further in, so no two are the same texels.
+      const float inset = 0.02f * static_cast<float>(layer);
+      glBegin(GL_QUADS);
+      glTexCoord2f(inset, inset);
+      glVertex2f(-1.0f, -1.0f);
+      glTexCoord2f(1.0f - inset, inset);
+      glVertex2f(1.0f, -1.0f);
+      glTexCoord2f(1.0f - inset, 1.0f - inset);
+      glVertex2f(1.0f, 1.0f);
+      glTexCoord2f(inset, 1.0f - inset);
+      glVertex2f(-1.0f, 1.0f);
+      glEnd();
+    }
+  };
+  for (int frame = 0; frame < 5; ++frame) drawFrame();
+  glFinish();
+
+  std::vector<double> milliseconds, cpuMilliseconds;
+  for (auto _ : state) {
+    const double cpuStart = bench::ProcessCpuSeconds();
+    const Clock::time_point start = Clock::now();
+    drawFrame();
+    glFinish();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    milliseconds.push_back(seconds * 1000.0);
+    cpuMilliseconds.push_back((bench::ProcessCpuSeconds() - cpuStart) * 1000.0);
+  }
+  glPopAttrib();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
   state.counters["median_ms"] = bench::Percentile(milliseconds, 0.5);
   state.counters["p95_ms"] = bench::Percentile(milliseconds, 0.95);
   state.counters["cpu_ms"] = bench::Percentile(cpuMilliseconds, 0.5);
@@ -109,6 +183,13 @@ void RegisterSceneBenchmarks() {
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
       }
+    }
+    for (const int layers : {1, 2, 3, 4}) {
+      benchmark::RegisterBenchmark("Floor/layers", BM_RasterFloor)
+          ->Args({width, height, layers})
+          ->Iterations(kFrames)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond);
     }
   }
 }

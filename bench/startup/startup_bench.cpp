@@ -37,6 +37,7 @@
 #include "platform/headless/offscreen.h"
 #include "render/gl.h"
 #include "show/show.h"
+#include "show/timeline.h"
 #include "show/warm_up.h"
 
 namespace {
@@ -54,10 +55,10 @@ struct Cue {
 constexpr Cue kCues[] = {
     {"intro", 1.0f / kFramesPerSecond, 24},
     {"intro_text", 13.74f, 12},
-    {"cube", 27.45f, 24},
-    {"picture", 41.16f, 12},
+    {"cube", timelineSlots[1].start, 24},
+    {"picture", timelineSlots[2].start, 12},
     {"picture_2", 51.87f, 12},
-    {"slideshow", 58.59f, 12},
+    {"slideshow", timelineSlots[3].start, 12},
     {"slide_2", 65.02f, 12},
     {"slide_3", 71.02f, 12},
     {"slide_4", 78.02f, 12},
@@ -66,7 +67,7 @@ constexpr Cue kCues[] = {
     {"slide_7", 100.02f, 12},
     {"slide_8", 108.02f, 12},
     {"slide_9", 116.02f, 12},
-    {"tunnel", 123.45f, 24},
+    {"tunnel", timelineSlots[4].start, 24},
 };
 
 constexpr double kLoadingSeconds = 0.3;  // the animation clock runs ahead of the music

@@ -26,6 +26,7 @@
 #include "render/bitmap_texture.h"
 #include "render/gl.h"
 #include "render/mipmap_chain.h"
+#include "resources/bitmap_ids.h"
 #include "show/scenes.h"
 
 namespace {
@@ -33,9 +34,12 @@ namespace {
 constexpr const char* kChildFlag = "--upload-child";
 
 // The bitmaps as the loaders load them: intro, picture, slideshow, tunnel, cube.
-constexpr std::array<uint16_t, 20> kStartShowOrder{101, 201, 121, 183, 198, 138, 201,
-                                                   106, 203, 206, 209, 210, 211, 212,
-                                                   213, 131, 197, 180, 122, 182};
+constexpr std::array<uint16_t, 20> kStartShowOrder{
+    kMeshPatternBitmap,   kValleyBitmap,    kTitleBitmap,    kInvitationBitmap,
+    kHarbourBitmap,       kPartyHallBitmap, kValleyBitmap,   kNebulaBitmap,
+    kCircuitBitmap,       kFireBitmap,      kGlacierBitmap,  kSpheresBitmap,
+    kReefBitmap,          kForestBitmap,    kStageBitmap,    kTunnelWallBitmap,
+    kTunnelOverlayBitmap, kCubeFaceBitmap,  kCubeTintBitmap, kCubeOverlayBitmap};
 
 enum class Path { Glu, Chain, Loaders };
 
@@ -205,7 +209,7 @@ void BM_BuildMipmaps(benchmark::State& state) {
   offscreen::Close();
 }
 BENCHMARK(BM_BuildMipmaps)
-    ->ArgsProduct({{201, 203, 180, 121}, {0, 1}})
+    ->ArgsProduct({{kValleyBitmap, kCircuitBitmap, kCubeFaceBitmap, kTitleBitmap}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "platform/headless/headless.h"
 #include "platform/headless/offscreen.h"
+#include "resources/embedded_bitmaps.h"
 
 namespace {
 
@@ -232,6 +233,11 @@ bool QueryPerformanceFrequency(int64_t& frequency) {
 bool QueryPerformanceCounter(int64_t& counter) {
   counter = S().counter;
   return !S().failing.contains(headless::Step::QueryPerformanceCounter);
+}
+
+// No resource section of the OS's: the bitmaps the build assembled into the program.
+std::span<const uint8_t> FindBitmapResource(uint16_t id) {
+  return resources::FindEmbeddedBitmap(id);
 }
 
 }  // namespace platform

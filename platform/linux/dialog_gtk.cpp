@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/display_lost.h"
 #include "platform/platform.h"
 
 struct platform::Dialog {
@@ -257,6 +258,9 @@ intptr_t DialogBox(const DialogTemplate& dialogTemplate, DialogProc procedure) {
   dialog.initialising = false;
 
   gtk_widget_show_all(dialog.window);
+  // Once the dialog is on the display: GDK's own handler, set up by then, would end the
+  // program silently.
+  platform_linux::ReportLostDisplay();
   while (!dialog.ended) gtk_main_iteration();
 
   gtk_widget_destroy(dialog.window);

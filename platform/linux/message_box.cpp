@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "platform/linux/display_lost.h"
 #include "platform/platform.h"
 
 namespace {
@@ -106,6 +107,10 @@ bool ShowGtkBox(const char* text, const char* caption, uint32_t flags, int& answ
   gtk_dialog_set_default_response(dialog, yesNo ? IDYES : IDOK);
   gtk_widget_grab_focus(defaultButton);
 
+  // Once the box is on the display: GDK's own handler, set up by then, would end the
+  // program silently.
+  gtk_widget_show(box);
+  platform_linux::ReportLostDisplay();
   const int response = gtk_dialog_run(dialog);
 
   answer =

@@ -23,7 +23,9 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "platform/linux/display_lost.h"
 #include "platform/platform.h"
+#include "resources/embedded_bitmaps.h"
 
 namespace {
 
@@ -51,6 +53,7 @@ namespace platform {
 
 bool RegisterWindowClass(WindowProc procedure) {
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+  platform_linux::ReportLostDisplay();
   std::atexit(ShutDownSdl);
   quitEventType = SDL_RegisterEvents(1);
   if (quitEventType == static_cast<Uint32>(-1)) return false;
@@ -179,5 +182,10 @@ bool QueryPerformanceCounter(int64_t& counter) {
 }
 
 [[noreturn]] void ExitProcess(int exitCode) { std::exit(exitCode); }
+
+// No resource section of the OS's: the bitmaps the build assembled into the program.
+std::span<const uint8_t> FindBitmapResource(uint16_t id) {
+  return resources::FindEmbeddedBitmap(id);
+}
 
 }  // namespace platform

@@ -16,6 +16,9 @@
 #include <utility>
 #include <vector>
 
+#include "resources/bitmap_ids.h"
+#include "tools/artwork/pictures.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -28,14 +31,15 @@ struct Expected {
 };
 void PrintTo(const Expected& e, std::ostream* os) { *os << "bitmap " << e.id; }
 
-constexpr std::array<Expected, 21> bitmapTable = {{
-    {101, 256, 256, 24}, {106, 800, 600, 24}, {121, 512, 512, 24}, {122, 1, 1, 24},
-    {131, 256, 256, 24}, {138, 800, 657, 24}, {169, 255, 98, 16},  {180, 365, 343, 24},
-    {182, 512, 512, 24}, {183, 512, 512, 24}, {197, 512, 512, 24}, {198, 800, 600, 24},
-    {201, 800, 600, 24}, {202, 128, 128, 24}, {203, 640, 480, 24}, {206, 640, 480, 24},
-    {209, 800, 600, 24}, {210, 640, 480, 24}, {211, 640, 480, 24}, {212, 800, 600, 24},
-    {213, 640, 427, 24},
-}};
+// What the generator's own table promises for each file it writes.
+const std::vector<Expected> bitmapTable = [] {
+  std::vector<Expected> expected;
+  for (const PictureEntry& picture : pictureTable) {
+    expected.push_back(
+        {picture.id, picture.width, picture.height, static_cast<uint16_t>(picture.bitsPerPixel)});
+  }
+  return expected;
+}();
 
 using Bytes = std::vector<uint8_t>;
 
@@ -155,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(EveryBitmap, BitmapFormatTest, ::testing::ValuesIn(bitm
                          [](const auto& test) { return "id" + std::to_string(test.param.id); });
 
 TEST_F(ArtworkTest, TintPixelIsExactlyPaleBlueInAPaddedRow) {
-  const Bytes& b = File(122);
+  const Bytes& b = File(kCubeTintBitmap);
   ASSERT_EQ(b.size(), 58u);
   EXPECT_EQ(b[54], 245);  // blue
   EXPECT_EQ(b[55], 243);  // green
@@ -164,7 +168,7 @@ TEST_F(ArtworkTest, TintPixelIsExactlyPaleBlueInAPaddedRow) {
 }
 
 TEST_F(ArtworkTest, BannerUsesFiveBitsPerChannelWithTheTopBitClear) {
-  const Bytes& b = File(169);
+  const Bytes& b = File(kBannerBitmap);
   const size_t rowBytes = (255 * 2 + 3) & ~size_t(3);
   bool coloured = false;
   for (size_t row = 0; row < 98; ++row)
@@ -181,7 +185,7 @@ TEST_F(ArtworkTest, BannerUsesFiveBitsPerChannelWithTheTopBitClear) {
 // those periods), so the line across the middle is the same kind of line as the seam where the
 // picture meets its next copy: a seam that the tiling adds would step much further than it.
 TEST_F(ArtworkTest, TunnelWallTilesWithoutASeam) {
-  const Picture p = Decode24(File(131));
+  const Picture p = Decode24(File(kTunnelWallBitmap));
   auto step = [&](int x0, int y0, int x1, int y1) {
     int sum = 0;
     for (int c = 0; c < 3; ++c) sum += std::abs(int(p.At(x0, y0)[c]) - int(p.At(x1, y1)[c]));
@@ -244,16 +248,16 @@ TEST_P(LetteringTest, IsWhiteOnBlackAndClearOfTheEdges) {
 INSTANTIATE_TEST_SUITE_P(Overlays, LetteringTest,
                          // The title emblem tumbles under the invitation's added text, so it
                          // stops short of white: the text stays the brightest thing on screen.
-                         ::testing::Values(LetteringCase{121, 0, 160, 220},
-                                           LetteringCase{182, 0, 255, 255},
-                                           LetteringCase{197, 0, 255, 255},
-                                           LetteringCase{183, 64, 255, 255}),
+                         ::testing::Values(LetteringCase{kTitleBitmap, 0, 160, 220},
+                                           LetteringCase{kCubeOverlayBitmap, 0, 255, 255},
+                                           LetteringCase{kTunnelOverlayBitmap, 0, 255, 255},
+                                           LetteringCase{kInvitationBitmap, 64, 255, 255}),
                          [](const auto& test) { return "id" + std::to_string(test.param.id); });
 
 // Its two copies lie on top of each other about the centre, so what is bright there adds up
 // twice: the brightest line is the outer ring, and everything within it stays dim.
 TEST_F(ArtworkTest, TitleEmblemKeepsItsBrightestPartsAwayFromTheCentre) {
-  const Picture p = Decode24(File(121));
+  const Picture p = Decode24(File(kTitleBitmap));
   int brightestInside = 0;
   for (int y = 0; y < p.height; ++y)
     for (int x = 0; x < p.width; ++x)
@@ -267,7 +271,7 @@ TEST_F(ArtworkTest, TitleEmblemKeepsItsBrightestPartsAwayFromTheCentre) {
 // text is due: its first line must enter at the bottom edge then, not pop up mid-screen, so
 // the upper half is black and the lettering starts just below the middle.
 TEST_F(ArtworkTest, InvitationFillsOnlyTheLowerHalf) {
-  const Picture p = Decode24(File(183));
+  const Picture p = Decode24(File(kInvitationBitmap));
   int firstInkRow = -1, lastInkRow = -1;
   for (int y = 0; y < p.height; ++y)
     for (int x = 0; x < p.width; ++x)
@@ -283,13 +287,16 @@ TEST_F(ArtworkTest, InvitationFillsOnlyTheLowerHalf) {
 }
 
 TEST_F(ArtworkTest, TunnelOverlayKeepsItsCentreDark) {
-  const Picture p = Decode24(File(197));
+  const Picture p = Decode24(File(kTunnelOverlayBitmap));
   for (int y = 128; y < 320; ++y)
     for (int x = 128; x < 384; ++x) ASSERT_LE(p.At(x, y)[0], 4) << x << "," << y;
 }
 
 TEST_F(ArtworkTest, PicturesAreNotFlat) {
-  for (const int id : {101, 106, 131, 138, 180, 198, 201, 202, 203, 206, 209, 210, 211, 212, 213}) {
+  for (const uint16_t id :
+       {kMeshPatternBitmap, kNebulaBitmap, kTunnelWallBitmap, kPartyHallBitmap, kCubeFaceBitmap,
+        kHarbourBitmap, kValleyBitmap, kEmblemBitmap, kCircuitBitmap, kFireBitmap, kGlacierBitmap,
+        kSpheresBitmap, kReefBitmap, kForestBitmap, kStageBitmap}) {
     const Picture p = Decode24(File(static_cast<uint16_t>(id)));
     std::array<uint8_t, 3> lo{255, 255, 255}, hi{0, 0, 0};
     for (const auto& px : p.rgb)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -14,7 +15,7 @@
 #include "audio/audio_library.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
-#include "tests/audio/ogg_fixture.h"
+#include "tests/support/ogg_fixture.h"
 
 namespace {
 
@@ -134,6 +135,45 @@ TEST_F(Music, PresentFilePlaysAndMusicSecondsFollowsIt) {
 
   StopMusic();
   EXPECT_EQ(audio::StreamPositionSamples(musicStream), -1);  // the stream went with the library
+}
+
+// A music file cut while it plays: the show goes on (no quit message) and says once
+// on standard error that the music stopped early.
+TEST_F(Music, FileCutWhilePlayingIsToldOnceAndTheShowGoesOn) {
+  // Noise fills the file's pages quickly; the decoder reads a few seconds ahead, so the
+  // cut lies past what it has read when the file is cut.
+  std::vector<float> noise(static_cast<size_t>(20 * 44100));
+  uint32_t seed = 3;
+  for (float& sample : noise) {
+    seed = seed * 1664525u + 1013904223u;
+    sample = static_cast<float>(seed >> 8) / 16777216.0f * 0.6f - 0.3f;
+  }
+  std::filesystem::create_directories("datas");
+  ASSERT_TRUE(fixture::WriteOggVorbis(kMusicFile, {noise}, 44100, 0.9f));
+  const auto size = std::filesystem::file_size(kMusicFile);
+  testing::internal::CaptureStderr();
+  StartMusic();
+  ASSERT_NE(musicStream, 0u) << audio::LastError();
+  const double declared = audio::StreamLengthSeconds(musicStream);
+  std::filesystem::resize_file(kMusicFile, size * 3 / 10);
+
+  // Played up to the cut, then a few frames more.
+  const auto heardAll = [] {
+    return audio::StreamEndedEarly(musicStream) &&
+           audio::StreamPositionSamples(musicStream) >= audio::StreamLengthSamples(musicStream);
+  };
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (std::chrono::steady_clock::now() < deadline && !heardAll()) {
+    UpdateMusicSeconds();
+    std::this_thread::sleep_for(50ms);
+  }
+  for (int frame = 0; frame < 3; ++frame) UpdateMusicSeconds();
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_GT(musicSeconds, 1.0f);
+  EXPECT_LT(musicSeconds, declared - 5.0);
+  EXPECT_TRUE(Queue().empty());
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_NE(said.find("kv2005: the music stopped early"), std::string::npos) << said;
 }
 
 }  // namespace

@@ -8,10 +8,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "audio/audio_library.h"
-#include "tests/audio/ogg_fixture.h"
+#include "tests/support/ogg_fixture.h"
 
 namespace {
 
@@ -62,6 +63,33 @@ std::string Chain(const std::string& path, int firstRate, int secondRate) {
   EditPages(link, [](unsigned char* header, int, bool) { PutLittleEndian(header + 14, 4321, 4); });
   fixture::WriteBytes(path, fixture::ReadBytes(first) + link);
   return path;
+}
+
+// count one-rate links one after the other, each with its own serial number.
+std::string ManyLinks(const std::string& path, int count) {
+  const std::string one = Dir() + "/short-link.ogg";
+  EXPECT_TRUE(fixture::WriteOggVorbis(one, {fixture::Cosine(440.0, 0.5, 0.05, 22050)}, 22050));
+  const std::string link = fixture::ReadBytes(one);
+  std::string bytes;
+  for (int i = 0; i < count; ++i) {
+    std::string copy = link;
+    EditPages(copy, [i](unsigned char* header, int, bool) {
+      PutLittleEndian(header + 14, 1000 + static_cast<uint64_t>(i), 4);
+    });
+    bytes += copy;
+  }
+  fixture::WriteBytes(path, bytes);
+  return path;
+}
+
+// The last page of the file, given another serial number: the start of some other
+// stream, as a disk image or a damaged download may hold after the track.
+std::string ForeignPage(const std::string& path) {
+  std::string bytes = fixture::ReadBytes(path);
+  EditPages(bytes, [](unsigned char* header, int, bool last) {
+    if (last) PutLittleEndian(header + 14, 0x5eed, 4);
+  });
+  return bytes.substr(bytes.rfind("OggS"));
 }
 
 // A valid two-second fixture; the bad files below are made from it.
@@ -144,6 +172,8 @@ TEST_F(OpenWithOutput, FilesThatCannotBePlayedGiveZero) {
          std::filesystem::resize_file(p, 64 << 20);
          return p;
        }},
+      {"more chained streams than a track has",
+       [] { return ManyLinks(Dir() + "/many-links.ogg", 65); }},
       {"FIFO without a writer",
        [] {
          const std::string p = Dir() + "/fifo.ogg";
@@ -186,6 +216,34 @@ TEST_F(OpenWithOutput, OddFilesOpenAndPlayWhatTheyHold) {
        [&] { return withTail("tail2g.ogg", (int64_t{2} << 30) - 40000, 0); }},
       {"200 kB of zeros written after it", [&] { return withTail("tail200k.ogg", 200 << 10, 0); }},
       {"3 MB of other bytes after it", [&] { return withTail("junk.ogg", 3 << 20, 'x'); }},
+      {"a page of another stream after 64 MB of zeros",
+       [&] {
+         const std::string p = withTail("foreign-after-zeros.ogg", 64 << 20, 0);
+         std::ofstream(p, std::ios::binary | std::ios::app) << ForeignPage(GoodFile());
+         return p;
+       }},
+      {"last page's granule position backdated to 1 s",
+       [] {
+         std::string bytes = fixture::ReadBytes(GoodFile());
+         EditPages(bytes, [](unsigned char* header, int, bool last) {
+           if (last) PutLittleEndian(header + 6, kRate, 8);
+         });
+         fixture::WriteBytes(Dir() + "/backdated.ogg", bytes);
+         return Dir() + "/backdated.ogg";
+       }},
+      {"a stray page of the track claiming 1 s after it",
+       [] {
+         // Its first page again, holding no audio, as a page of the track's last second.
+         std::string bytes = fixture::ReadBytes(GoodFile());
+         std::string stray = bytes.substr(0, bytes.find("OggS", 4));
+         EditPages(stray, [](unsigned char* header, int, bool) {
+           PutLittleEndian(header + 6, kRate, 8);
+           header[5] = 0;  // neither first nor last
+           PutLittleEndian(header + 18, 9999, 4);
+         });
+         fixture::WriteBytes(Dir() + "/stray.ogg", bytes + stray);
+         return Dir() + "/stray.ogg";
+       }},
       {"last page's granule position forged to 2^62",
        [] {
          std::string bytes = fixture::ReadBytes(GoodFile());
@@ -211,23 +269,24 @@ TEST_F(OpenWithOutput, OddFilesOpenAndPlayWhatTheyHold) {
     ASSERT_NE(stream, 0u) << c.name << ": " << audio::LastError();
     // A declared length is only as large as the file's bytes can hold, so the
     // positions derived from it cannot overflow.
-    const int64_t declared = audio::StreamLengthSamples(stream);
-    EXPECT_GE(declared, 2 * kRate) << c.name;
-    EXPECT_LT(declared, int64_t{1} << 50) << c.name;
+    EXPECT_LT(audio::StreamLengthSamples(stream), int64_t{1} << 50) << c.name;
+    // Whatever the file declares, the track ends where its decoded audio does.
     ASSERT_TRUE(audio::SetStreamSeconds(stream, 1e300)) << c.name;
-    EXPECT_EQ(audio::StreamPositionSamples(stream), declared) << c.name;
+    const int64_t length = audio::StreamLengthSamples(stream);
+    EXPECT_NEAR(static_cast<double>(length), 2.0 * kRate, 4096.0) << c.name;
+    EXPECT_EQ(audio::StreamPositionSamples(stream), length) << c.name;
 
-    // The same audio as the good file, then silence: what was decoded is the length.
+    // The same audio as the good file up to that end, then silence. The end is within a
+    // block of the good file's: a backdated end cuts the last block short, a forged
+    // one keeps all of it.
     std::vector<float> end(8192 + 2 * 4096);
     const int64_t first = 2 * kRate - 8192;
     audio::ReadDecodedSamples(stream, first, end.data(), static_cast<int64_t>(end.size()));
-    for (size_t i = 0; i < 8192; ++i) {
-      ASSERT_NEAR(end[i], good[static_cast<size_t>(first) + i], 1e-5f) << c.name << " at " << i;
+    for (int64_t i = first; i < first + static_cast<int64_t>(end.size()); ++i) {
+      if (i >= 2 * kRate && i < length) continue;
+      const float expected = i < length ? good[static_cast<size_t>(i)] : 0.0f;
+      ASSERT_NEAR(end[static_cast<size_t>(i - first)], expected, 1e-5f) << c.name << " at " << i;
     }
-    EXPECT_EQ(end.back(), 0.0f) << c.name;
-    audio::ReadDecodedSamples(stream, 0, end.data(), static_cast<int64_t>(end.size()));
-    EXPECT_NEAR(static_cast<double>(audio::StreamLengthSamples(stream)), 2.0 * kRate, 4096.0)
-        << c.name;
     audio::FreeStream(stream);
     std::filesystem::remove(path);
   }
@@ -241,6 +300,13 @@ TEST(OpenWithoutOutput, ChainedStreamsAtOneRatePlayInTurn) {
   EXPECT_EQ(audio::StreamSampleRate(stream), 22050);
   EXPECT_DOUBLE_EQ(audio::StreamLengthSeconds(stream), 2.0);
   audio::FreeStream(stream);
+
+  // As many links as a track may have (one more is refused, above).
+  const std::string many = ManyLinks(Dir() + "/64-links.ogg", 64);
+  const uint32_t chained = audio::OpenDecodeStream(many.c_str());
+  ASSERT_NE(chained, 0u) << audio::LastError();
+  EXPECT_NEAR(audio::StreamLengthSeconds(chained), 64 * 0.05, 0.01);
+  audio::FreeStream(chained);
 }
 
 TEST_F(OpenWithOutput, UnreadableFileGivesZero) {
@@ -305,6 +371,81 @@ TEST(OpenWithoutOutput, FileCutInsideItsAudioPlaysWhatItHolds) {
   EXPECT_GT(std::abs(samples[static_cast<size_t>(length) - 100]), 0.0f);
   EXPECT_EQ(samples.back(), 0.0f);
   audio::FreeStream(stream);
+}
+
+// Damage in the middle of a track (pages overwritten by other bytes) is a hole: silence
+// as long as the granule positions after it say, then the rest of the track at its own
+// time, whatever follows the track.
+TEST(OpenWithoutOutput, DamageInTheMiddleIsSilenceAndTheRestKeepsItsTime) {
+  uint32_t seed = 7;
+  const auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed;
+  };
+  // A tone that changes pitch every second, so that audio out of its place shows, over
+  // noise, which fills many pages.
+  std::vector<std::vector<float>> seconds;
+  for (int k = 0; k < 12; ++k) {
+    seconds.push_back(fixture::Cosine(200.0 + 50.0 * k, 0.4, 1.0, kRate));
+  }
+  std::vector<float> tone = fixture::Join(seconds);
+  for (float& sample : tone) sample += static_cast<float>(next() >> 8) / 16777216.0f * 0.2f - 0.1f;
+  const std::string good = Dir() + "/stepped.ogg";
+  ASSERT_TRUE(fixture::WriteOggVorbis(good, {tone}, kRate));
+  const auto total = static_cast<int64_t>(tone.size());
+  std::vector<float> reference(tone.size());
+  const uint32_t whole = audio::OpenDecodeStream(good.c_str());
+  audio::ReadDecodedSamples(whole, 0, reference.data(), total);
+  audio::FreeStream(whole);
+
+  const auto random = [&next](size_t count) {
+    std::string bytes(count, '\0');
+    for (char& c : bytes) c = static_cast<char>(next() >> 24);
+    return bytes;
+  };
+  // Random bytes from inside the first page past 4.5 s to inside the last page
+  // before 7.5 s.
+  std::string damaged = fixture::ReadBytes(good);
+  size_t from = 0;
+  size_t to = 0;
+  EditPages(damaged, [&](unsigned char* header, int, bool) {
+    const auto at = static_cast<size_t>(header - reinterpret_cast<unsigned char*>(damaged.data()));
+    uint64_t granule = 0;
+    for (int i = 7; i >= 0; --i) granule = granule << 8 | header[6 + i];
+    if (from == 0 && granule > 45 * kRate / 10) from = at + 100;
+    if (granule < 75 * kRate / 10) to = at + 27;
+  });
+  ASSERT_GT(to, from + 1000);
+  damaged.replace(from, to - from, random(to - from));
+
+  struct Case {
+    const char* name;
+    std::string tail;
+  };
+  const Case cases[] = {{"nothing after the track", ""},
+                        {"2 MB of other bytes after the track", random(2 << 20)}};
+  for (const Case& c : cases) {
+    const std::string path = Dir() + "/damaged.ogg";
+    fixture::WriteBytes(path, damaged + c.tail);
+    const uint32_t stream = audio::OpenDecodeStream(path.c_str());
+    ASSERT_NE(stream, 0u) << c.name << ": " << audio::LastError();
+    std::vector<float> samples(tone.size() + kRate);
+    audio::ReadDecodedSamples(stream, 0, samples.data(), static_cast<int64_t>(samples.size()));
+    EXPECT_NEAR(static_cast<double>(audio::StreamLengthSamples(stream)), static_cast<double>(total),
+                8192.0)
+        << c.name;
+    const auto at = [](double time) { return static_cast<size_t>(time * kRate); };
+    for (size_t i = at(0.5); i < at(3.5); ++i) {
+      ASSERT_NEAR(samples[i], reference[i], 1e-5f) << c.name << " before the damage, at " << i;
+    }
+    for (size_t i = at(5.8); i < at(6.2); ++i) {
+      ASSERT_EQ(samples[i], 0.0f) << c.name << " in the hole, at " << i;
+    }
+    for (size_t i = at(9.0); i < at(11.5); ++i) {
+      ASSERT_NEAR(samples[i], reference[i], 1e-5f) << c.name << " after the damage, at " << i;
+    }
+    audio::FreeStream(stream);
+  }
 }
 
 TEST(OpenWithoutOutput, TrackAtAnotherRateKeepsItsDuration) {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "audio/audio_library.h"
-#include "tests/audio/ogg_fixture.h"
+#include "tests/support/ogg_fixture.h"
 
 namespace {
 
@@ -27,6 +27,7 @@ struct Played {
   std::vector<float> lowBin;       // spectrum bin 1 at each poll
   int64_t lengthSamples = 0;
   std::vector<float> decoded;  // the same file through the decode-only path
+  float decodedEndBin = 0.0f;  // its spectrum bin 1 at the track's end
 };
 
 // Plays the file to its end plus a little through the disk driver.
@@ -75,6 +76,9 @@ Played PlayToDisk(const std::string& path, const std::string& name) {
   played.decoded.resize(static_cast<size_t>(audio::StreamLengthSamples(decodeOnly)));
   audio::ReadDecodedSamples(decodeOnly, 0, played.decoded.data(),
                             static_cast<int64_t>(played.decoded.size()));
+  audio::SetStreamSeconds(decodeOnly, audio::StreamLengthSeconds(decodeOnly));
+  audio::GetSpectrum(decodeOnly, spectrum);
+  played.decodedEndBin = spectrum[1];
   audio::FreeStream(decodeOnly);
   return played;
 }
@@ -130,15 +134,18 @@ TEST(Playback, PositionNeverGoesBackAndRestsAtTheLength) {
   EXPECT_TRUE(std::all_of(firstAtEnd, played.positions.end(),
                           [&](int64_t p) { return p == played.lengthSamples; }));
 
-  // The spectrum is of the last 1024 samples heard: the tone while it plays, and
-  // after the end still the track's last samples, which the tone fills.
+  // The spectrum is of the 1024 samples around what is heard: the tone while it plays,
+  // and after the end the track's last half window followed by silence, read as the
+  // decode-only stream reads it at the track's end.
   for (size_t i = 0; i < played.positions.size(); ++i) {
     const double seconds = static_cast<double>(played.positions[i]) / 44100;
     if (seconds > 0.1 && seconds < 0.9) {
       ASSERT_NEAR(played.lowBin[i], 0.5f, 0.03f) << "at " << seconds << " s";
     }
   }
-  EXPECT_NEAR(played.lowBin.back(), 0.5f, 0.05f);
+  EXPECT_GT(played.decodedEndBin, 0.1f);
+  EXPECT_LT(played.decodedEndBin, 0.4f);
+  EXPECT_NEAR(played.lowBin.back(), played.decodedEndBin, 1e-4f);
 }
 
 // A 22050 Hz track lasts as long on a 44100 Hz device: twice the frames, same pitch.

@@ -7,7 +7,7 @@
 
 #include "audio/audio_library.h"
 #include "audio/music.h"
-#include "tests/audio/ogg_fixture.h"
+#include "tests/support/ogg_fixture.h"
 
 namespace {
 
@@ -90,14 +90,25 @@ TEST_F(ProbeOnTrack, LevelScalesWithAmplitudeAndBinWithFrequency) {
   EXPECT_NEAR(SpectrumLevel(stream, 16 * kBinWidth - 1.0f, 0.2f), tone[16], 1e-6f);
 }
 
-TEST_F(ProbeOnTrack, WindowEndsAtThePosition) {
-  // The window [1.0 s - 1024 samples, 1.0 s) still lies wholly in the tone; 2048
-  // samples later it lies wholly in the silence.
-  EXPECT_NEAR(At(1.0)[1], 0.5f, 0.03f);
-  EXPECT_LT(At(1.0 + 2048.0 / kRate)[1], 0.01f);
+// The window is centred on the position: 512 samples of what was heard and 512 of what
+// is heard from the position on.
+TEST_F(ProbeOnTrack, WindowIsCentredOnThePosition) {
+  constexpr double kHalfWindow = 512.0 / kRate;
+  // Wholly in the tone until the window's end reaches the silence at 1.0 s, wholly in
+  // the silence once its start does.
+  EXPECT_NEAR(At(1.0 - kHalfWindow)[1], 0.5f, 0.03f);
+  EXPECT_LT(At(1.0 + kHalfWindow)[1], 0.01f);
   EXPECT_EQ(SpectrumLevel(stream, 3.0f, 0.225f), 0.0f);
-  // Before the track starts there is nothing to hear.
-  EXPECT_EQ(At(0.0)[1], 0.0f);
+  // Half tone, half silence: the tone's bin reads clearly, but well below the tone's
+  // whole-window level.
+  const float straddling = At(1.0)[1];
+  EXPECT_GT(straddling, 0.1f);
+  EXPECT_LT(straddling, 0.4f);
+  // At the track's start the window holds the first half window of the tone and, before
+  // it, silence.
+  const float start = At(0.0)[1];
+  EXPECT_GT(start, 0.1f);
+  EXPECT_LT(start, 0.4f);
 }
 
 TEST_F(ProbeOnTrack, SilenceReadsZero) {

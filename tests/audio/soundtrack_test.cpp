@@ -3,7 +3,7 @@
 // that turn where the scenes turn, a kick that fires the cube scene's beat probe on its
 // beats and never between them while the quiet passages leave it alone, a top end that
 // carries the full sections, and an ending on a cadence that rings out into silence.
-// The master limiter is checked on its own.
+// The kick, the master limiter and the onset measure are checked on their own.
 #include <gtest/gtest.h>
 #include <vorbis/vorbisfile.h>
 
@@ -11,12 +11,14 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 #include "audio/audio_library.h"
 #include "audio/music.h"
 #include "tools/soundtrack/accents.h"
 #include "tools/soundtrack/dsp.h"
+#include "tools/soundtrack/instruments.h"
 #include "tools/soundtrack/master_bus.h"
 #include "tools/soundtrack/piece.h"
 
@@ -150,6 +152,8 @@ TEST_F(Soundtrack, KeepsOneHundredFortyBeatsPerMinuteThroughTheCubeScene) {
   EXPECT_EQ(first[8], std::llround(41.16 * kRate));
 }
 
+// The kick fires the probe on all but at most one of the cube scene's 32 beats, never
+// between them, and the passages without a beat never fire it.
 TEST_F(Soundtrack, KickFiresTheProbeInTheCubeSceneAndNothingElseDoes) {
   const soundtrack::Span cube = soundtrack::kCubeDrop;
   const double beat = (cube.to - cube.from) / 32;
@@ -168,11 +172,11 @@ TEST_F(Soundtrack, KickFiresTheProbeInTheCubeSceneAndNothingElseDoes) {
     }
     kicksFired += fired;
   }
-  EXPECT_GE(kicksFired, 29) << "of 32 kicks";
+  EXPECT_GE(kicksFired, 31) << "of 32 kicks";
   EXPECT_EQ(strayFrames, 0);
 }
 
-TEST_F(Soundtrack, ProbeStaysAlmostQuietWithoutTheBeat) {
+TEST_F(Soundtrack, ProbeStaysQuietWithoutTheBeat) {
   for (const soundtrack::Span& span : soundtrack::kQuietPassages) {
     int frames = 0, fired = 0;
     for (int64_t k = static_cast<int64_t>(std::ceil(span.from / kFrame));
@@ -181,7 +185,7 @@ TEST_F(Soundtrack, ProbeStaysAlmostQuietWithoutTheBeat) {
       fired += ProbeFiresAt(static_cast<double>(k) * kFrame);
     }
     EXPECT_GT(frames, 600) << span.from << " s";
-    EXPECT_LT(fired * 10, frames) << span.from << " s: " << fired << " of " << frames;
+    EXPECT_EQ(fired, 0) << span.from << " s: " << fired << " of " << frames;
   }
 }
 
@@ -225,6 +229,69 @@ TEST_F(Soundtrack, EndsInSilence) {
   const float peak = *std::max_element(mono.end() - tail, mono.end(),
                                        [](float a, float b) { return std::abs(a) < std::abs(b); });
   EXPECT_LT(std::abs(peak), 0.001f);
+}
+
+// The cube jolts on the kick only if the kick's body is in the probe's band (bin 1,
+// around 43 Hz) from its attack on: a window centred 12 ms into a kick reads at least
+// three quarters of the kick's strongest level there, and 150 ms in, well before the
+// next beat, under a tenth of it. Levels are relative: the mix sets the kick's level.
+TEST(Kick, SoundsInTheProbesBandFromItsAttack) {
+  soundtrack::Buses buses(kRate);
+  const int64_t start = kRate / 4;
+  soundtrack::RenderKick(buses, start, 0.95f, 1);
+  const std::vector<float>& kick = buses.kick.samples;
+  // Bin 1 of the Hann-windowed 1024-point spectrum centred this many seconds in.
+  const auto band = [&](double seconds) {
+    const int64_t first = start + std::llround(seconds * kRate) - 512;
+    double re = 0.0, im = 0.0;
+    for (int n = 0; n < 1024; ++n) {
+      const double angle = 2.0 * std::numbers::pi * n / 1024.0;
+      const double value = kick[static_cast<size_t>(first + n)] * (0.5 - 0.5 * std::cos(angle));
+      re += value * std::cos(angle);
+      im -= value * std::sin(angle);
+    }
+    return std::hypot(re, im) * 2.0 / 1024.0;
+  };
+  double strongest = 0.0;
+  for (double t = 0.0; t < 0.15; t += 0.001) strongest = std::max(strongest, band(t));
+  EXPECT_GT(band(0.012), 0.75 * strongest);
+  EXPECT_LT(band(0.150), 0.1 * strongest);
+}
+
+// The onset the jolt's lag is measured from: a burst out of silence or out of a bed
+// 20 dB under it starts where it starts; a burst that rises less than asked above the
+// bed, or that was already sounding before the reach, is no onset.
+TEST(EnergyOnset, FindsWhereASoundRisesAboveWhatCameBefore) {
+  struct Case {
+    const char* name;
+    float bed, burst;  // amplitudes of the noise before 0.5 s and from 0.5 s on
+    double burstFrom;  // seconds
+    double riseDecibels;
+    double expected;  // seconds, or -1 for none
+  };
+  const Case cases[] = {
+      {"out of silence", 0.0f, 0.5f, 0.5, 12.0, 0.5},
+      {"out of a bed 20 dB under it", 0.05f, 0.5f, 0.5, 12.0, 0.5},
+      {"8 dB over the bed, 12 asked", 0.2f, 0.5f, 0.5, 12.0, -1.0},
+      {"8 dB over the bed, 6 asked", 0.2f, 0.5f, 0.5, 6.0, 0.5},
+      {"already sounding 40 ms before", 0.0f, 0.5f, 0.46, 12.0, -1.0},
+  };
+  for (const Case& c : cases) {
+    std::vector<float> mono(kRate);
+    soundtrack::Noise noise(5);
+    for (size_t i = 0; i < mono.size(); ++i) {
+      const double t = static_cast<double>(i) / kRate;
+      mono[i] = noise.Next() * (t >= c.burstFrom ? c.burst : c.bed);
+    }
+    const std::optional<double> onset =
+        soundtrack::EnergyOnset(mono, kRate, 0.5, 0.030, c.riseDecibels);
+    if (c.expected < 0.0) {
+      EXPECT_FALSE(onset.has_value()) << c.name << ": " << onset.value_or(0.0);
+    } else {
+      ASSERT_TRUE(onset.has_value()) << c.name;
+      EXPECT_NEAR(*onset, c.expected, 0.001) << c.name;
+    }
+  }
 }
 
 // Material far hotter than any mix: a square wave at +12 dB, single-sample spikes at

@@ -19,7 +19,7 @@
 #include <sstream>
 #include <thread>
 
-#include "tests/capture/capture_support.h"
+#include "tests/support/capture_support.h"
 #include "tools/capture/png_file.h"
 
 namespace {
@@ -205,14 +205,16 @@ TEST_F(Capture, StillsAndLateRangesEqualTheFramesOfAFullCapture) {
       {"--music", Music(), "--size", "64x48", "--fps", "4", "--to", "28", "--png", out + "/full"});
   ASSERT_EQ(full.exitCode, 0) << full.err;
   const auto stills = RunCapture({"--music", Music(), "--size", "64x48", "--fps", "4", "--stills",
-                                  "26.5,20,27.75", "--png", out + "/stills"});
+                                  "26.5,20,27.75,20", "--png", out + "/stills"});
   ASSERT_EQ(stills.exitCode, 0) << stills.err;
   const auto late = RunCapture({"--music", Music(), "--size", "64x48", "--fps", "4", "--from", "26",
                                 "--to", "27", "--png", out + "/late"});
   ASSERT_EQ(late.exitCode, 0) << late.err;
 
+  // A time given twice is one still.
   EXPECT_EQ(ListFolder(out + "/stills"),
             (std::vector<std::string>{"20.000.png", "26.500.png", "27.750.png"}));
+  EXPECT_NE(stills.err.find("3 stills"), std::string::npos) << stills.err;
   const auto stillFrames = ReadFrames(out + "/stills", {"20.000.png", "26.500.png", "27.750.png"});
   const auto matching = ReadFrames(out + "/full", {FrameName(80), FrameName(106), FrameName(111)});
   for (size_t i = 0; i < stillFrames.size(); ++i) {
@@ -297,6 +299,12 @@ TEST_F(Capture, BadArgumentsAreRefusedWithAClearMessage) {
       {{"--png", png, "--from", "5", "--to", "3"}, "--to must lie after --from"},
       {{"--png", png, "--from", "5", "--to", "5"}, "--to must lie after --from"},
       {{"--png", png, "--stills", "1,,2"}, "--stills '1,,2'"},
+      {{"--png", png, "--stills", "-0"}, "--stills '-0'"},
+      {{"--png", png, "--stills", " 5"}, "--stills ' 5'"},
+      {{"--png", png, "--stills", "5 "}, "--stills '5 '"},
+      {{"--png", png, "--stills", "0x10"}, "--stills '0x10'"},
+      {{"--png", png, "--from", "1e1"}, "--from '1e1'"},
+      {{"--png", png, "--to", "+3"}, "--to '+3'"},
       {{"--stills", "1"}, "--png"},
       {{"--png", png, "--stills", "1", "--from", "2"}, "--stills takes no --from"},
       {{"--png", png, "--stills", "1", "--video", out + "/a.mp4"}, "do not go together"},
@@ -338,13 +346,19 @@ TEST_F(Capture, FailuresLeaveNothingBehind) {
   }
   fs::permissions(fakeBin + "/ffmpeg", fs::perms::owner_all);
   std::ofstream(out + "/plain-file") << "not a folder";
+  // Names a video must not replace (a FIFO stands for any special file: a device would
+  // be at stake if the check ever failed), and a folder in the way of a frame.
+  ASSERT_EQ(mkfifo((out + "/fifo.mp4").c_str(), 0644), 0);
+  std::ofstream(out + "/read-only.mp4") << "kept";
+  fs::permissions(out + "/read-only.mp4", fs::perms::owner_read);
+  fs::create_directories(out + "/taken/000015.png");
 
   struct Case {
     const char* what;
     std::vector<std::string> arguments;
     std::vector<std::string> environment;
     int exitCode;
-    const char* message;
+    std::string message;
   };
   const std::string folder = out + "/outputs";
   const Case cases[] = {
@@ -369,6 +383,18 @@ TEST_F(Capture, FailuresLeaveNothingBehind) {
        {},
        1,
        "cannot read the music file"},
+      {"video over a FIFO", {"--video", out + "/fifo.mp4"}, {}, 1, "not a regular file"},
+      {"video over a read-only file", {"--video", out + "/read-only.mp4"}, {}, 1, "read-only"},
+      {"a folder named like a frame",
+       {"--png", out + "/taken"},
+       {},
+       1,
+       "'" + out + "/taken/000015.png'"},
+      {"ffmpeg gives up, PNG folders made",
+       {"--video", folder + "/show.mp4", "--png", folder + "/new/a/frames"},
+       {"PATH=" + fakeBin},
+       1,
+       "ffmpeg"},
   };
   for (const Case& c : cases) {
     fs::create_directories(folder);
@@ -383,6 +409,25 @@ TEST_F(Capture, FailuresLeaveNothingBehind) {
     EXPECT_FALSE(fs::exists(out + "/missing")) << c.what;
     EXPECT_EQ(ListFolder(out + "/plain-file"), std::vector<std::string>{}) << c.what;
   }
+  struct stat info {};
+  EXPECT_TRUE(stat((out + "/fifo.mp4").c_str(), &info) == 0 && S_ISFIFO(info.st_mode));
+  EXPECT_EQ(capture_test::ReadFile(out + "/read-only.mp4"), "kept");
+  EXPECT_EQ(ListFolder(out + "/taken"), std::vector<std::string>{"000015.png"});
+}
+
+// Each finds the missing folders made or being made by the other: a folder that is
+// there is all either needs.
+TEST_F(Capture, CapturesMakingTheSameMissingFolderAtOnceBothSucceed) {
+  const std::string folder = out + "/shared/by/two";
+  std::vector<pid_t> children;
+  for (const char* name : {"/err-a", "/err-b"}) {
+    children.push_back(capture_test::StartCapture(
+        {"--music", Music(), "--size", "16x12", "--fps", "5", "--to", "1", "--png", folder},
+        out + name));
+  }
+  EXPECT_EQ(capture_test::WaitForExit(children[0]), 0) << capture_test::ReadFile(out + "/err-a");
+  EXPECT_EQ(capture_test::WaitForExit(children[1]), 0) << capture_test::ReadFile(out + "/err-b");
+  EXPECT_EQ(ListFolder(folder), FrameNames(0, 5));
 }
 
 TEST_F(Capture, InterruptedCaptureKeepsNothingButWhatWasThere) {
@@ -435,6 +480,15 @@ TEST_F(Capture, HostileMusicFilesCannotPlanAbsurdRanges) {
   ASSERT_TRUE(capture_test::WriteKickTrack(forged, 2.0));
   ASSERT_TRUE(capture_test::ForgeLastGranule(forged, uint64_t{1} << 62));
   ASSERT_GT(ProbeNumber(ProbeMusic(forged), "duration"), 1e12) << "the forged length shows";
+  // Its last page backdated to 1 s: the capture goes as far as the decoded audio, as
+  // the live show plays it.
+  const std::string backdated = out + "/backdated.ogg";
+  ASSERT_TRUE(capture_test::WriteKickTrack(backdated, 2.0));
+  ASSERT_TRUE(capture_test::ForgeLastGranule(backdated, 44100));
+  // A page of some other stream after 64 MB of zeros, as a disk image may hold.
+  const std::string foreign = out + "/foreign.ogg";
+  ASSERT_TRUE(capture_test::WriteKickTrack(foreign, 2.0));
+  ASSERT_TRUE(capture_test::AppendForeignPageAfterZeros(foreign, uint64_t{64} << 20));
   const std::string slow = out + "/one-hertz.ogg";
   ASSERT_TRUE(capture_test::WriteKickTrack(slow, 2.0));
   ASSERT_TRUE(capture_test::ForgeSampleRate(slow, 1));
@@ -450,6 +504,9 @@ TEST_F(Capture, HostileMusicFilesCannotPlanAbsurdRanges) {
   const Case cases[] = {
       {"forged length, frames", forged, false, 0, " frames at 16x12"},
       {"forged length, video", forged, true, 0, " frames at 16x12"},
+      {"backdated length, frames", backdated, false, 0, " frames at 16x12"},
+      {"backdated length, video", backdated, true, 0, " frames at 16x12"},
+      {"another stream after zeros, video", foreign, true, 0, " frames at 16x12"},
       {"1 Hz header, frames", slow, false, 1, "not supported"},
       {"1 Hz header, video", slow, true, 1, "not supported"},
   };
@@ -492,26 +549,33 @@ TEST_F(Capture, StagingLeftByDeadCapturesIsRemovedAndOnlyThat) {
   fs::create_directories(folder);
   const std::string dead = std::to_string(DeadPid());
   const std::string alive = std::to_string(getpid());
-  const std::vector<std::string> staleFiles{".show.mp4.partial-" + dead, ".show.mp4.audio-" + dead,
-                                            ".other.mp4.audio-" + dead};
+  // Our staging folders, of captures that were killed.
+  const std::vector<std::string> staleFolders{".kv2005-capture-" + dead,
+                                              ".kv2005-capture-" + dead + "-video"};
+  // A user's files, whatever they look like, and staging of captures still running.
   const std::vector<std::string> keptFiles{
-      ".show.mp4.partial-" + alive,  // a capture still running
-      ".show.mp4.audio-" + alive,
-      "show.mp4.partial-" + dead,  // not hidden: not one of ours
-      ".show.mp4.partial-" + dead + "x",
-      ".partial-" + dead,         // no video name
-      ".kv2005-capture-" + dead,  // a file, where ours is a folder
+      ".show.mp4.partial-" + dead,  // named as staging files once were
+      ".show.mp4.audio-" + dead,
+      ".thesis.partial-999999",
+      ".kv2005-capture-" + std::to_string(DeadPid()),  // a file, where ours is a folder
       "notes.txt",
   };
-  for (const std::string& name : staleFiles) std::ofstream(folder + "/" + name) << "stale";
+  const std::vector<std::string> keptFolders{
+      ".kv2005-capture-" + alive + "-video",  // a capture still running
+      ".kv2005-capture-99999999",             // no process can have that number
+      ".kv2005-capture-" + dead + "-videos",
+      "kv2005-capture-" + dead,  // not hidden: not one of ours
+  };
+  for (const std::string& name : staleFolders) {
+    fs::create_directories(folder + "/" + name + "/inner");
+    std::ofstream(folder + "/" + name + "/000001.png") << "x";
+  }
   for (const std::string& name : keptFiles) std::ofstream(folder + "/" + name) << "kept";
-  fs::create_directories(folder + "/.kv2005-capture-" + std::to_string(DeadPid()) + "/inner");
-  std::ofstream(folder + "/.kv2005-capture-" + std::to_string(DeadPid()) + "/000001.png") << "x";
+  for (const std::string& name : keptFolders) fs::create_directories(folder + "/" + name);
   fs::create_directories(folder + "/frames/.kv2005-capture-" + dead);
   fs::create_directories(folder + "/frames/.kv2005-capture-" + alive);
   // A staging name one folder down from the output is not looked at.
-  fs::create_directories(folder + "/sub");
-  std::ofstream(folder + "/sub/.show.mp4.partial-" + dead) << "elsewhere";
+  fs::create_directories(folder + "/sub/.kv2005-capture-" + dead);
 
   const auto run =
       RunCapture({"--music", Music(), "--size", "16x12", "--fps", "5", "--from", "1", "--to", "2",
@@ -519,13 +583,14 @@ TEST_F(Capture, StagingLeftByDeadCapturesIsRemovedAndOnlyThat) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
 
   std::vector<std::string> expected = keptFiles;
+  expected.insert(expected.end(), keptFolders.begin(), keptFolders.end());
   expected.insert(expected.end(), {"frames", "show.mp4", "sub"});
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(ListFolder(folder), expected);
   std::vector<std::string> frames = FrameNames(5, 5);
   frames.insert(frames.begin(), ".kv2005-capture-" + alive);
   EXPECT_EQ(ListFolder(folder + "/frames"), frames);
-  EXPECT_EQ(ListFolder(folder + "/sub"), std::vector<std::string>{".show.mp4.partial-" + dead});
+  EXPECT_EQ(ListFolder(folder + "/sub"), std::vector<std::string>{".kv2005-capture-" + dead});
 }
 
 TEST_F(Capture, StopSignalsEndALongCapturePromptlyAndLeaveNothing) {
@@ -546,13 +611,14 @@ TEST_F(Capture, StopSignalsEndALongCapturePromptlyAndLeaveNothing) {
     std::ofstream(folder + "/notes.txt") << "kept";
     const pid_t child = capture_test::StartCapture(
         {"--music", Music(), "--size", "320x240", "--fps", "60", "--to", "40", "--video",
-         folder + "/show.mp4", "--png", folder + "/frames"},
+         folder + "/show.mp4", "--png", folder + "/new/a/frames"},
         folder + "/../err-" + std::to_string(c.signal));
     ASSERT_GT(child, 0);
-    // The PNG staging folder is made first, before the music is staged and the
-    // scenes are loaded; the video's file grows once ffmpeg has frames.
-    const std::string staging = folder + "/frames/.kv2005-capture-" + std::to_string(child);
-    const std::string partial = folder + "/.show.mp4.partial-" + std::to_string(child);
+    // The PNG staging folder is made first (with the folders above it), before the music
+    // is staged and the scenes are loaded; the video's file grows once ffmpeg has frames.
+    const std::string staging = folder + "/new/a/frames/.kv2005-capture-" + std::to_string(child);
+    const std::string partial =
+        folder + "/.kv2005-capture-" + std::to_string(child) + "-video/video.mp4.partial";
     if (c.moment == Moment::kStartingUp) {
       ASSERT_TRUE(WaitUntil([&] { return fs::exists(staging); }, std::chrono::seconds(60)))
           << c.what;
@@ -591,7 +657,8 @@ TEST_F(Capture, KilledCaptureTakesItsEncoderAlongAndTheNextRunClearsItsStaging) 
                                   "40", "--video", folder + "/show.mp4"},
                                  out + "/err");
   ASSERT_GT(child, 0);
-  const std::string partial = folder + "/.show.mp4.partial-" + std::to_string(child);
+  const std::string partial =
+      folder + "/.kv2005-capture-" + std::to_string(child) + "-video/video.mp4.partial";
   ASSERT_TRUE(WaitUntil(
       [&] {
         std::error_code code;
@@ -604,8 +671,8 @@ TEST_F(Capture, KilledCaptureTakesItsEncoderAlongAndTheNextRunClearsItsStaging) 
   EXPECT_EQ(capture_test::WaitForExit(child), 128 + SIGKILL);
   EXPECT_TRUE(WaitUntil([&] { return !Running(encoders.front()); }, std::chrono::seconds(5)))
       << "the encoder outlived the capture";
-  const std::vector<std::string> left = ListFolder(folder);
-  EXPECT_EQ(left.size(), 2u) << testing::PrintToString(left);
+  EXPECT_EQ(ListFolder(folder),
+            std::vector<std::string>{".kv2005-capture-" + std::to_string(child) + "-video"});
 
   const auto next = RunCapture({"--music", Music(), "--size", "16x12", "--fps", "5", "--from", "1",
                                 "--to", "2", "--video", folder + "/next.mp4"});

@@ -173,6 +173,24 @@ terminate-in-question)  # a box waiting for its answer holds nothing: SIGTERM en
   expect_exit 143
   ;;
 
+display-lost|display-lost-in-dialog)  # the X server dies: one line on stderr, exit 1
+  start_xvfb 800 600
+  start_show
+  if [ "$scenario" = display-lost ]; then
+    accept_dialog
+    find_window VSK >/dev/null || fail "no show window"
+    sleep 1
+  else
+    find_window "Korvale 2005 Viviro by Vesko" >/dev/null || fail "no launch dialog"
+  fi
+  kill -KILL "$xvfb_pid"
+  xvfb_pid=""
+  expect_exit 1
+  grep -q "^kv2005: the connection to the display was lost" "$work/stderr" ||
+    fail "no line saying the display was lost"
+  expect_eq "stderr lines" 1 "$(wc -l <"$work/stderr")"
+  ;;
+
 music-missing)  # started from the wrong folder: one line on stderr, exit 0
   start_xvfb 800 600
   start_show "$work"

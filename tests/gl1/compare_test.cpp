@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/capture/capture_support.h"
+#include "tests/support/capture_support.h"
 #include "tools/capture/png_file.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "render/bitmap_texture.h"
 #include "render/gl.h"
+#include "resources/bitmap_ids.h"
 #include "tests/support/bmp_builder.h"
 
 namespace {
@@ -106,7 +107,7 @@ TEST_F(TextureLoad, EveryShowBitmapBecomesACompletePowerOfTwoChain) {
 }
 
 TEST_F(TextureLoad, OnePixelBitmapSamplesAsItsColourEverywhere) {
-  const GLuint texture = LoadBitmapTexture(122);
+  const GLuint texture = LoadBitmapTexture(kCubeTintBitmap);
   ASSERT_NE(texture, 0u);
   EXPECT_EQ(LevelImage(0), (std::vector<uint8_t>{238, 243, 245, 255}));
 
@@ -167,9 +168,9 @@ TEST_F(TextureLoad, PictureBottomRowBecomesTextureRowZero) {
 }
 
 TEST_F(TextureLoad, BitmapLoadedTwiceGivesTwoTexturesHoldingThePicture) {
-  const GLuint first = LoadBitmapTexture(201);
+  const GLuint first = LoadBitmapTexture(kValleyBitmap);
   const auto firstImage = LevelImage(0);
-  const GLuint second = LoadBitmapTexture(201);
+  const GLuint second = LoadBitmapTexture(kValleyBitmap);
   ASSERT_NE(first, 0u);
   ASSERT_NE(second, 0u);
   EXPECT_NE(first, second);

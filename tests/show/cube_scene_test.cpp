@@ -17,7 +17,7 @@
 #include "platform/headless/offscreen.h"
 #include "render/multitexture.h"
 #include "show/scenes.h"
-#include "tests/audio/ogg_fixture.h"
+#include "tests/support/ogg_fixture.h"
 #include "tests/support/scene_support.h"
 
 namespace {
@@ -31,23 +31,28 @@ constexpr int kHeight = 150;
 constexpr float kMusic = 30.0f;            // inside the scene's slot
 constexpr int kTint[3] = {238, 243, 245};  // the one pixel of bitmap 122
 
-class CubeScene : public ::testing::Test {
+class CubeScene : public scene_test::SceneTest {
  protected:
+  // The intro's loader looks the entry points up at start-up; here the scene is alone.
+  CubeScene()
+      : SceneTest(kWidth, kHeight,
+                  {[] {
+                     LookUpMultitextureEntryPoints();
+                     LoadCubeScene();
+                   },
+                   RenderCubeScene}) {}
   void SetUp() override {
-    headless::Reset();
-    ASSERT_TRUE(offscreen::Open(kWidth, kHeight));
-    LookUpMultitextureEntryPoints();
-    LoadCubeScene();
+    SceneTest::SetUp();
     textures = GetCubeSceneTextures();
     musicStream = 0;
   }
   void TearDown() override {
     musicStream = 0;
-    offscreen::Close();
+    SceneTest::TearDown();
   }
 
-  static Frame Draw(float anim) {
-    DrawFrame(RenderCubeScene, kMusic, anim, 0.02);
+  Frame Draw(float anim) const {
+    DrawScene(kMusic, anim, 0.02);
     return Frame::Read();
   }
 

@@ -1,12 +1,15 @@
 // intro_scene_test.cpp -- frames of the intro scene drawn offscreen: the background, the
 // two additive title quads, the gate at 13.73 s with the drifting aim point and the
-// rising invitation text, and the limits of both moving values.
+// rising invitation text, the limits of both moving values, and the knot of the mesh
+// passes with what it leaves of the title and the text. The tests of the title's and
+// the text's geometry hide the knot (the mesh's own flag) to see them alone.
 #include "show/intro_scene.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <set>
+#include <vector>
 
 #include "platform/headless/headless.h"
 #include "platform/headless/offscreen.h"
@@ -22,30 +25,28 @@ using scene_test::Frame;
 
 constexpr int kWidth = 400;
 constexpr int kHeight = 300;
-const float kGate = 13.73f;
+const float kGate = kIntroGateSeconds;
 const float kJustAfterGate = std::nextafter(kGate, 100.0f);
 
-class IntroScene : public ::testing::Test {
+class IntroScene : public scene_test::SceneTest {
  protected:
+  IntroScene()
+      : SceneTest(kWidth, kHeight, {LoadIntroScene, RenderIntroScene, ReleaseIntroScene}) {}
   void SetUp() override {
-    headless::Reset();
-    ASSERT_TRUE(offscreen::Open(kWidth, kHeight));
-    LoadIntroScene();
+    SceneTest::SetUp();
     textures = GetIntroSceneTextures();
     lookAtX = 20.0f;
     textSlide = 1.0f;
   }
   void TearDown() override {
-    ReleaseIntroScene();
-    offscreen::Close();
+    SceneTest::TearDown();
     // Later tests in this program start from the show's initial values too.
     lookAtX = 20.0f;
     textSlide = 1.0f;
   }
 
-  void Draw(float music, float anim, double delta) {
-    DrawFrame(RenderIntroScene, music, anim, delta);
-  }
+  void Draw(float music, float anim, double delta) const { DrawScene(music, anim, delta); }
+  static void HideKnot() { GetIntroMesh().hidden = 1; }
 
   IntroSceneTextures textures{};
 };
@@ -53,6 +54,7 @@ class IntroScene : public ::testing::Test {
 bool IsBackground(const uint8_t* p) { return p[0] == 0 && p[1] == 0 && p[2] == 10; }
 
 TEST_F(IntroScene, BeforeTheGateOnlyTheBackgroundAndTitleShowNothingMoves) {
+  HideKnot();
   FillTexture(textures.title, 0, 0, 0);  // title adds nothing: the frame is the background
   FillTexture(textures.text, 255, 255, 255);
   for (const float music : {0.5f, 13.0f, kGate}) {
@@ -68,6 +70,7 @@ TEST_F(IntroScene, BeforeTheGateOnlyTheBackgroundAndTitleShowNothingMoves) {
 }
 
 TEST_F(IntroScene, AtTimeZeroBothQuadsHaveHalfSize200AndAreOnlyTilted) {
+  HideKnot();
   FillTexture(textures.title, 100, 100, 100);
   Draw(1.0f, 0.0f, 0.0);
   const Frame frame = Frame::Read();
@@ -128,6 +131,7 @@ TEST_F(IntroScene, AtTimeZeroBothQuadsHaveHalfSize200AndAreOnlyTilted) {
 }
 
 TEST_F(IntroScene, TitleQuadsAddWhereTheyOverlap) {
+  HideKnot();
   FillTexture(textures.title, 100, 100, 100);
   // At t = 1 the half-sizes differ: 200 + 50 sin 2 against 200 + 50 sin 3.
   Draw(2.0f, 1.0f, 0.0);
@@ -153,6 +157,7 @@ TEST_F(IntroScene, TitleQuadsAddWhereTheyOverlap) {
 }
 
 TEST_F(IntroScene, FirstFrameAfterTheGateMovesBothValuesAndShowsTheText) {
+  HideKnot();
   FillTexture(textures.title, 0, 0, 0);
   FillTexture(textures.text, 255, 255, 255);
   const double d = 0.25;
@@ -196,6 +201,7 @@ TEST_F(IntroScene, ValuesStopPastTheirLimitsByAtMostOneStep) {
 }
 
 TEST_F(IntroScene, LongFrameMovesByALargeStepAndEachFrameShowsItsOwnValue) {
+  HideKnot();
   FillTexture(textures.title, 0, 0, 0);
   FillTexture(textures.text, 255, 255, 255);
   Draw(kJustAfterGate, 14.0f, 0.25);
@@ -231,6 +237,150 @@ TEST_F(IntroScene, SceneUndoesItsTextureEnvironmentAndLineState) {
   glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
   EXPECT_EQ(depthMask, GL_TRUE);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// The knot's own colours, from textures the test decides: unit 0's picture plus unit 1's
+// grey, centred on grey, as the scene's combiner adds them.
+constexpr uint8_t kBase[3] = {100, 150, 200};
+constexpr uint8_t kScroll = 160;
+constexpr int kKnot[3] = {kBase[0] + kScroll - 128, kBase[1] + kScroll - 128,
+                          kBase[2] + kScroll - 128};
+
+bool IsKnotSurface(const uint8_t* p) {
+  return std::abs(p[0] - kKnot[0]) <= 2 && std::abs(p[1] - kKnot[1]) <= 2 &&
+         std::abs(p[2] - kKnot[2]) <= 2;
+}
+bool IsOutline(const uint8_t* p) { return p[0] == 0 && p[1] == 0 && p[2] == 0; }
+
+// Where the title's centre lands on screen, and how squarely its plane faces the
+// camera (1 face on, 0 edge on), at this aim point and animation time.
+struct TitleView {
+  int x, y;
+  double facing;
+};
+TitleView ViewOfTitle(float aimX, float t) {
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glRotatef(62.43f * t, 0, 0, 1);
+  glRotatef(43.43f * t, 0, 1, 0);
+  glRotatef(39.43f * t, 1, 0, 0);
+  glRotatef(45, 0, 0, 1);
+  glRotatef(70, 1, 0, 0);
+  GLdouble turned[16];
+  glGetDoublev(GL_MODELVIEW_MATRIX, turned);
+  glLoadIdentity();
+  gluPerspective(75.0, 1.33333, 1.0, 5000.0);
+  gluLookAt(0, 0, -1300, aimX, -50, 0, 0, 1, 0);
+  GLdouble modelview[16], projection[16];
+  GLint viewport[4];
+  glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+  glGetDoublev(GL_PROJECTION_MATRIX, projection);
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  glPopMatrix();
+  GLdouble wx, wy, wz;
+  gluProject(0.0, 0.0, 0.0, modelview, projection, viewport, &wx, &wy, &wz);
+  // The camera looks along +z: the plane's normal (the third column) against it.
+  return {static_cast<int>(wx), static_cast<int>(wy), std::fabs(turned[10])};
+}
+
+struct KnotMoment {
+  float music, anim;
+};
+// Before the gate and after it (the text then rides over the knot), at moments when the
+// title faces the camera at least half-way.
+constexpr KnotMoment kKnotMoments[] = {{6.0f, 6.3f}, {7.2f, 7.5f}, {21.2f, 21.5f}};
+
+TEST_F(IntroScene, KnotShowsOutlinesAndTheCombinedTexturesAroundTheTitlesMiddle) {
+  FillTexture(textures.meshBase, kBase[0], kBase[1], kBase[2]);
+  FillTexture(textures.meshScroll, kScroll, kScroll, kScroll);
+  FillTexture(textures.title, 0, 0, 0);
+  FillTexture(textures.text, 0, 0, 0);
+  for (const KnotMoment& moment : kKnotMoments) {
+    SCOPED_TRACE(moment.anim);
+    lookAtX = 20.0f;
+    Draw(moment.music, moment.anim, 0.0);
+    const Frame frame = Frame::Read();
+    int surface = 0, outline = 0, other = 0;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const uint8_t* p = frame.At(x, y);
+        if (IsKnotSurface(p)) {
+          ++surface;
+        } else if (IsOutline(p)) {
+          ++outline;
+        } else if (!IsBackground(p)) {
+          ++other;
+        }
+      }
+    }
+    EXPECT_GT(surface, kWidth * kHeight / 20);
+    EXPECT_GT(outline, kWidth * kHeight / 200);
+    // Nothing but the knot's surface, its outlines and the background: the knot's
+    // colour is the combination and nothing else draws with these textures.
+    EXPECT_EQ(other, 0);
+
+    const TitleView title = ViewOfTitle(lookAtX, moment.anim);
+    ASSERT_GT(title.facing, 0.5);
+    for (int dy = -10; dy <= 10; ++dy)
+      for (int dx = -10; dx <= 10; ++dx)
+        ASSERT_TRUE(IsBackground(frame.At(title.x + dx, title.y + dy)))
+            << "the knot covers the title's middle at " << title.x + dx << "," << title.y + dy;
+  }
+}
+
+// Frames drawn with and without the knot differ only where the knot lies (its surface
+// and outlines, found from a frame with the title and the text black); the invitation
+// text stays on top of it wherever they meet.
+TEST_F(IntroScene, AwayFromTheKnotTitleAndTextAreAsWithoutIt) {
+  FillTexture(textures.meshBase, kBase[0], kBase[1], kBase[2]);
+  FillTexture(textures.meshScroll, kScroll, kScroll, kScroll);
+  int textOverKnot = 0;
+  for (const KnotMoment& moment : kKnotMoments) {
+    SCOPED_TRACE(moment.anim);
+    auto draw = [&](uint8_t title, uint8_t text, int hidden) {
+      FillTexture(textures.title, title, title, title);
+      FillTexture(textures.text, text, text, text);
+      GetIntroMesh().hidden = hidden;
+      lookAtX = 20.0f;
+      textSlide = 1.0f;
+      Draw(moment.music, moment.anim, 0.0);
+      return Frame::Read();
+    };
+    const Frame knotAlone = draw(0, 0, 0);
+    const Frame with = draw(90, 255, 0);
+    const Frame without = draw(90, 255, 1);
+
+    // The knot's pixels, widened by the outline's half width and its smoothing.
+    std::vector<bool> knot(static_cast<size_t>(kWidth) * kHeight, false);
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x)
+        if (!IsBackground(knotAlone.At(x, y)))
+          for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+              if (x + dx >= 0 && x + dx < kWidth && y + dy >= 0 && y + dy < kHeight)
+                knot[static_cast<size_t>(y + dy) * kWidth + x + dx] = true;
+
+    int titlePixels = 0;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const uint8_t* a = with.At(x, y);
+        const uint8_t* b = without.At(x, y);
+        const bool white = b[0] == 255 && b[1] == 255 && b[2] == 255;
+        if (white) {
+          // The text overlay: white with the knot under it too.
+          ASSERT_TRUE(a[0] == 255 && a[1] == 255 && a[2] == 255) << x << "," << y;
+          if (knot[static_cast<size_t>(y) * kWidth + x]) ++textOverKnot;
+        } else if (!knot[static_cast<size_t>(y) * kWidth + x]) {
+          ASSERT_TRUE(a[0] == b[0] && a[1] == b[1] && a[2] == b[2]) << x << "," << y;
+          if (!IsBackground(b)) ++titlePixels;
+        }
+      }
+    }
+    // The title is still there beside the knot.
+    EXPECT_GT(titlePixels, kWidth * kHeight / 10);
+  }
+  EXPECT_GT(textOverKnot, 100);
 }
 
 }  // namespace

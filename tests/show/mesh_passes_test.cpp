@@ -96,12 +96,7 @@ class MeshPasses : public ::testing::Test {
   // Unit 1 set to add its texture to unit 0's result, centred on grey, as the intro does.
   static void SetAddSignedOnUnit1() {
     multitexture.glActiveTextureARB(GL_TEXTURE1_ARB);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE_ARB);
-    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, GL_ADD_SIGNED_ARB);
-    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB_ARB, GL_PREVIOUS_ARB);
-    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB_ARB, GL_SRC_COLOR);
-    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB_ARB, GL_TEXTURE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB_ARB, GL_SRC_COLOR);
+    CombineWithPreviousUnit(GL_ADD_SIGNED_ARB);
     multitexture.glActiveTextureARB(GL_TEXTURE0_ARB);
   }
 

@@ -24,18 +24,16 @@ constexpr int kWidth = 200;
 constexpr int kHeight = 150;
 constexpr float kMusic = 130.0f;
 
-class TunnelScene : public ::testing::Test {
+class TunnelScene : public scene_test::SceneTest {
  protected:
+  TunnelScene() : SceneTest(kWidth, kHeight, {LoadTunnelScene, RenderTunnelScene}) {}
   void SetUp() override {
-    headless::Reset();
-    ASSERT_TRUE(offscreen::Open(kWidth, kHeight));
-    LoadTunnelScene();
+    SceneTest::SetUp();
     textures = GetTunnelSceneTextures();
   }
-  void TearDown() override { offscreen::Close(); }
 
-  static Frame Draw(float anim) {
-    DrawFrame(RenderTunnelScene, kMusic, anim, 0.02);
+  Frame Draw(float anim) const {
+    DrawScene(kMusic, anim, 0.02);
     return Frame::Read();
   }
 

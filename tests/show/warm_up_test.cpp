@@ -23,7 +23,7 @@
 #include "show/scenes.h"
 #include "show/show.h"
 #include "show/timeline.h"
-#include "tests/audio/ogg_fixture.h"
+#include "tests/support/ogg_fixture.h"
 #include "timing/frame_timer.h"
 
 namespace {
@@ -32,7 +32,7 @@ using Matrix = std::array<GLfloat, 16>;
 
 constexpr int kWidth = 200;
 constexpr int kHeight = 150;
-constexpr float kIntroGate = 13.73f;
+constexpr float kIntroGate = kIntroGateSeconds;
 constexpr int64_t kTicksPerSecond = 1'000'000'000;  // the headless clock's own default
 
 Matrix Current(GLenum which) {
@@ -89,7 +89,7 @@ class WarmUp : public ::testing::Test {
     textSlide = 1.0f;
     musicSeconds = 0.0f;
     animSeconds = 0.0f;
-    LoadShow(WarmUp::kSkip);
+    LoadShow(::WarmUp::kSkip);
     return headless::ShownBoxes().empty();
   }
   static void CloseShow() {

@@ -3,11 +3,14 @@
 // names), a frame drawn the way the timeline draws it, and a frame read back as pixels.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cstdint>
 #include <vector>
 
 #include "audio/music.h"
+#include "platform/headless/headless.h"
 #include "platform/headless/offscreen.h"
 #include "render/gl.h"
 #include "show/timeline.h"
@@ -64,6 +67,37 @@ struct Frame {
   std::vector<uint8_t> rgba;
   static Frame Read() { return {offscreen::Width(), offscreen::Height(), offscreen::ReadPixels()}; }
   const uint8_t* At(int x, int y) const { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
+};
+
+// One scene on a fresh offscreen context of the fixture's size: loaded as start-up
+// loads it, drawn as the timeline draws it, released (where it has a release) and its
+// context closed after each test.
+class SceneTest : public ::testing::Test {
+ protected:
+  struct Scene {
+    void (*load)();
+    void (*render)();
+    void (*release)() = nullptr;
+  };
+  SceneTest(int width, int height, Scene scene) : width_(width), height_(height), scene_(scene) {}
+
+  void SetUp() override {
+    headless::Reset();
+    ASSERT_TRUE(offscreen::Open(width_, height_));
+    scene_.load();
+  }
+  void TearDown() override {
+    if (scene_.release != nullptr) scene_.release();
+    offscreen::Close();
+  }
+
+  void DrawScene(float music, float anim, double frameDelta) const {
+    DrawFrame(scene_.render, music, anim, frameDelta);
+  }
+
+ private:
+  int width_, height_;
+  Scene scene_;
 };
 
 }  // namespace scene_test

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/capture/capture_support.h"
+#include "tests/support/capture_support.h"
 #include "tests/visual/image_compare.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "audio/audio_library.h"
-#include "tests/audio/ogg_fixture.h"
+#include "tests/support/ogg_fixture.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "resources/bitmap_ids.h"
 #include "resources/dialog_template.h"
 
 #ifndef NOMINMAX
@@ -42,7 +43,7 @@ TEST(BitmapResources, EveryPaintedBitmapComesBackAsTheFileThatWasPainted) {
     ++bitmaps;
   }
   // The dialog's banner is among them: a 16-bit picture with its own colour layout.
-  EXPECT_FALSE(platform::FindBitmapResource(169).empty());
+  EXPECT_FALSE(platform::FindBitmapResource(kBannerBitmap).empty());
   EXPECT_GT(bitmaps, 0) << "no painted bitmaps in the working directory";
 }
 

@@ -213,6 +213,9 @@ long long NearestFrame(double seconds, int fps) { return std::llround(seconds * 
 
 int RunCapture(const Options& options) {
   const auto started = std::chrono::steady_clock::now();
+  // An output name that cannot be used is told before any work is done.
+  std::string error;
+  if (!options.videoFile.empty() && !CheckVideoTarget(options.videoFile, error)) return Fail(error);
   // A second handle on the music, apart from the show's, gives the track's length
   // and the samples to mux without moving the show's stream.
   const uint32_t track = audio::OpenDecodeStream(options.musicFile.c_str());
@@ -251,7 +254,6 @@ int RunCapture(const Options& options) {
     return Fail("the range holds no frame at " + std::to_string(options.fps) + " fps");
   }
 
-  std::string error;
   PngFolder png;
   VideoPipe video;
   const bool toVideo = !options.videoFile.empty();

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -24,14 +23,21 @@ constexpr std::array<std::string_view, 10> kPresets{"ultrafast", "superfast", "v
 // x264's constant rate factor runs from 0 (lossless) to 51 at 8 bits.
 constexpr double kMaxCrf = 51.0;
 
+// Plain decimal seconds: digits, and a point with digits after it, nothing else (no
+// sign, space, exponent or hexadecimal), so that a time reads the same everywhere and
+// names a still one way.
 bool ParseSeconds(std::string_view text, double& value) {
-  if (text.empty()) return false;
-  const std::string copy(text);
-  char* end = nullptr;
-  errno = 0;
-  value = std::strtod(copy.c_str(), &end);
-  return errno == 0 && end == copy.c_str() + copy.size() && std::isfinite(value) && value >= 0.0 &&
-         value <= kMaxSeconds;
+  const size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction =
+      point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
+  const auto digits = [](std::string_view part) {
+    return !part.empty() && part.size() <= 32 &&
+           std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (!digits(whole) || (point != std::string_view::npos && !digits(fraction))) return false;
+  value = std::strtod(std::string(text).c_str(), nullptr);
+  return std::isfinite(value) && value <= kMaxSeconds;
 }
 
 bool ParseCount(std::string_view text, int limit, int& value) {
@@ -51,13 +57,19 @@ bool ParseSize(std::string_view text, int& width, int& height) {
          ParseCount(text.substr(x + 1), kMaxSide, height);
 }
 
+// A time given twice is one still: they would be the same file.
 bool ParseStills(std::string_view text, std::vector<double>& stills) {
   stills.clear();
+  std::vector<std::string> names;
   while (true) {
     const size_t comma = text.find(',');
     double seconds = 0.0;
     if (!ParseSeconds(text.substr(0, comma), seconds)) return false;
-    stills.push_back(seconds);
+    const std::string name = StillFileName(seconds);
+    if (std::find(names.begin(), names.end(), name) == names.end()) {
+      names.push_back(name);
+      stills.push_back(seconds);
+    }
     if (comma == std::string_view::npos) return true;
     text.remove_prefix(comma + 1);
   }
@@ -228,10 +240,12 @@ the music. Output paths are relative to the working folder.
   --help          this text
   --version       the program's version
 
-The animation state a frame depends on is built up frame by frame from time 0, so a
-late --from or still first runs the earlier frames without saving them. Outputs
-appear only once complete: an interrupted or failed capture leaves nothing behind,
-and hidden staging files of a capture that was killed are removed by the next one.
+Times are plain decimal seconds (13.5, 20). The animation state a frame depends on
+is built up frame by frame from time 0, so a late --from or still first runs the
+earlier frames without saving them. Outputs appear only once complete: an
+interrupted or failed capture leaves nothing behind, not even the folders it made,
+and the hidden staging folders of a capture that was killed are removed by the next
+one. The video replaces only a regular file the user may write.
 The closing line gives the frames saved per second over the whole run and what
 that is against real time (1.00x: a minute of show took a minute).
 

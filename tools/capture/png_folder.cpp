@@ -22,19 +22,34 @@ namespace {
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
+// Makes the folder and any missing folders above it, one level at a time, and adds
+// those this call made to `made`, outermost first. A folder another process makes at
+// the same moment is there, which is all that is asked.
+bool MakeFolders(const fs::path& folder, std::vector<std::string>& made, std::string& error) {
+  fs::path path;
+  for (const fs::path& part : folder) {
+    path /= part;
+    if (::mkdir(path.c_str(), 0755) == 0) {
+      made.push_back(path.string());
+      continue;
+    }
+    const int why = errno;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
+    error = why == EEXIST
+                ? Quoted(path.string()) + " is not a folder"
+                : "cannot make the folder " + Quoted(path.string()) + ": " + std::strerror(why);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool PngFolder::Open(const std::string& folder, std::string& error) {
   Abort();
-  std::error_code code;
-  if (!fs::exists(folder, code)) {
-    if (!fs::create_directories(folder, code) || code) {
-      error = "cannot make the folder " + Quoted(folder) + ": " + code.message();
-      return false;
-    }
-    madeFolder_ = true;
-  } else if (!fs::is_directory(folder, code)) {
-    error = Quoted(folder) + " is not a folder";
+  if (!MakeFolders(folder, madeFolders_, error)) {
+    Abort();
     return false;
   }
   folder_ = folder;
@@ -124,11 +139,23 @@ bool PngFolder::Commit(std::string& error) {
     Abort();
     return false;
   }
+  // All or nothing: every name is checked before the first file moves, and a move that
+  // still fails takes back those made before it.
   for (const std::string& name : names_) {
-    const std::string from = (fs::path(staging_) / name).string();
     const std::string to = (fs::path(folder_) / name).string();
+    struct stat info {};
+    if (::lstat(to.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+      error = "cannot write " + Quoted(to) + ": something that is not a file has that name";
+      Abort();
+      return false;
+    }
+  }
+  for (size_t moved = 0; moved < names_.size(); ++moved) {
+    const std::string from = (fs::path(staging_) / names_[moved]).string();
+    const std::string to = (fs::path(folder_) / names_[moved]).string();
     if (std::rename(from.c_str(), to.c_str()) != 0) {
       error = "cannot move the frames into " + Quoted(folder_) + ": " + std::strerror(errno);
+      for (size_t i = 0; i < moved; ++i) ::unlink((fs::path(folder_) / names_[i]).c_str());
       Abort();
       return false;
     }
@@ -137,7 +164,7 @@ bool PngFolder::Commit(std::string& error) {
   fs::remove(staging_, code);
   staging_.clear();
   names_.clear();
-  madeFolder_ = false;
+  madeFolders_.clear();
   return true;
 }
 
@@ -145,12 +172,14 @@ void PngFolder::Abort() {
   StopWriter(false);
   std::error_code code;
   if (!staging_.empty()) fs::remove_all(staging_, code);
-  // Only an empty folder goes: files that were there before stay.
-  if (madeFolder_) fs::remove(folder_, code);
+  // Only empty folders go, innermost first: files that were there before stay.
+  for (auto made = madeFolders_.rbegin(); made != madeFolders_.rend(); ++made) {
+    if (!fs::remove(*made, code)) break;
+  }
   staging_.clear();
   names_.clear();
   failure_.clear();
-  madeFolder_ = false;
+  madeFolders_.clear();
 }
 
 }  // namespace capture

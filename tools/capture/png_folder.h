@@ -1,6 +1,6 @@
 // png_folder.h -- captured frames as a folder of PNG files. They are written under a
 // hidden staging folder and moved into place only once every file is complete; on
-// failure or abort the staging folder goes, and the folder too when this capture made it.
+// failure or abort the staging folder goes, and the folders this capture made.
 #pragma once
 
 #include <condition_variable>
@@ -23,17 +23,18 @@ class PngFolder {
   PngFolder& operator=(const PngFolder&) = delete;
   ~PngFolder() { Abort(); }
 
-  // Makes the folder when missing and a private staging folder inside it.
+  // Makes the folder when missing (with the folders above it) and a private staging
+  // folder inside it.
   bool Open(const std::string& folder, std::string& error);
   // Queues a copy of the image; false when an earlier write has failed or a stop was
   // asked while the queue was full, with the reason.
   bool Write(const std::string& name, const RgbImage& image, int compressionLevel,
              std::string& error);
   // Waits for the queued files, then moves every file into the folder, replacing
-  // files of the same name.
+  // files of the same name; moves none when one of the names is taken by a folder or
+  // anything else that is not a file.
   bool Commit(std::string& error);
-  // Drops the queue, removes the staging folder, and the folder itself when this
-  // capture made it.
+  // Drops the queue, removes the staging folder, and the folders this capture made.
   void Abort();
 
  private:
@@ -48,7 +49,7 @@ class PngFolder {
 
   std::string folder_;
   std::string staging_;
-  bool madeFolder_ = false;
+  std::vector<std::string> madeFolders_;  // by this capture, outermost first
 
   std::thread writer_;
   std::mutex mutex_;

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <string_view>
 
 namespace capture {
@@ -15,13 +16,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kPngStagingPrefix = ".kv2005-capture-";
-constexpr std::string_view kPartialTag = ".partial-";
-constexpr std::string_view kAudioTag = ".audio-";
+// Every staging name starts with this; no other program's files do.
+constexpr std::string_view kStagingPrefix = ".kv2005-capture-";
+constexpr std::string_view kVideoSuffix = "-video";
+// Linux's highest possible pid on 64-bit systems, when the running limit is unknown.
+constexpr long kPidMaxLimit = 4194304;
 
-// The pid at the end of a name, after the given prefix; -1 when the rest is not a
-// plain positive decimal number.
-long TrailingPid(std::string_view rest) {
+// The highest process id the system gives now.
+long PidMax() {
+  long pidMax = 0;
+  std::ifstream file("/proc/sys/kernel/pid_max");
+  if (file >> pidMax && pidMax > 0) return pidMax;
+  return kPidMaxLimit;
+}
+
+// The pid in a staging name's rest (after the prefix, before any suffix); -1 when the
+// rest is not a plain positive decimal number.
+long PidIn(std::string_view rest) {
   if (rest.empty() || rest.size() > 9 || rest.front() == '0') return -1;
   long pid = 0;
   for (const char c : rest) {
@@ -31,32 +42,20 @@ long TrailingPid(std::string_view rest) {
   return pid;
 }
 
-// The pid of a video staging name ".NAME.partial-PID" or ".NAME.audio-PID"; -1 when
-// the name is not one.
-long VideoStagingPid(std::string_view name) {
-  if (!name.starts_with('.')) return -1;
-  for (const std::string_view tag : {kPartialTag, kAudioTag}) {
-    const size_t at = name.rfind(tag);
-    // A video name of at least one character sits between the dot and the tag.
-    if (at == std::string_view::npos || at < 2) continue;
-    const long pid = TrailingPid(name.substr(at + tag.size()));
-    if (pid > 0) return pid;
-  }
-  return -1;
+// The pid of one of our staging folder names; -1 when the name is not one.
+long StagingPid(std::string_view name) {
+  if (!name.starts_with(kStagingPrefix)) return -1;
+  name.remove_prefix(kStagingPrefix.size());
+  if (name.ends_with(kVideoSuffix)) name.remove_suffix(kVideoSuffix.size());
+  return PidIn(name);
 }
 
 }  // namespace
 
-std::string PngStagingName(long pid) {
-  return std::string(kPngStagingPrefix) + std::to_string(pid);
-}
+std::string PngStagingName(long pid) { return std::string(kStagingPrefix) + std::to_string(pid); }
 
-std::string VideoPartialName(const std::string& videoName, long pid) {
-  return "." + videoName + std::string(kPartialTag) + std::to_string(pid);
-}
-
-std::string VideoAudioName(const std::string& videoName, long pid) {
-  return "." + videoName + std::string(kAudioTag) + std::to_string(pid);
+std::string VideoStagingName(long pid) {
+  return std::string(kStagingPrefix) + std::to_string(pid) + std::string(kVideoSuffix);
 }
 
 bool ProcessAlive(long pid) {
@@ -66,21 +65,18 @@ bool ProcessAlive(long pid) {
 
 int RemoveStaleStaging(const std::string& folder) {
   const long self = ::getpid();
+  const long pidMax = PidMax();
   int removed = 0;
   std::error_code code;
   for (fs::directory_iterator entries(folder.empty() ? "." : folder, code), end;
        !code && entries != end; entries.increment(code)) {
-    const std::string name = entries->path().filename().string();
     // symlink_status: a link by one of our names is not ours to follow or remove.
     const fs::file_status status = entries->symlink_status(code);
     if (code) break;
-    long pid = -1;
-    if (name.starts_with(kPngStagingPrefix) && fs::is_directory(status)) {
-      pid = TrailingPid(std::string_view(name).substr(kPngStagingPrefix.size()));
-    } else if (fs::is_regular_file(status)) {
-      pid = VideoStagingPid(name);
-    }
-    if (pid <= 0 || pid == self || ProcessAlive(pid)) continue;
+    if (!fs::is_directory(status)) continue;
+    const long pid = StagingPid(entries->path().filename().string());
+    // A number no process could have had is not one of ours either.
+    if (pid <= 0 || pid >= pidMax || pid == self || ProcessAlive(pid)) continue;
     std::error_code removeCode;
     if (fs::remove_all(entries->path(), removeCode) > 0 && !removeCode) ++removed;
   }

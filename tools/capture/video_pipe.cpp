@@ -167,30 +167,24 @@ bool VideoPipe::Open(const std::string& file, const VideoFormat& format,
     error = "ffmpeg is not on the PATH; --video needs it (Debian package ffmpeg)";
     return false;
   }
+  if (!CheckVideoTarget(file, error)) return false;
   const fs::path target(file);
-  const std::string base = target.filename().string();
-  std::error_code code;
-  if (base.empty() || base == "." || base == ".." || fs::is_directory(target, code)) {
-    error = Quoted(file) + " is a folder, not a video file name";
-    return false;
-  }
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   RemoveStaleStaging(folder.string());
   file_ = file;
 
-  // Claiming the temporary name first tells an unwritable place apart from an
+  // A staging folder of our own beside the video holds ffmpeg's file and the music until
+  // the video is complete; making it first tells an unwritable place apart from an
   // ffmpeg failure, before any frame is drawn.
-  const std::string partial = (folder / VideoPartialName(base, ::getpid())).string();
-  const int probe = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (probe < 0) {
+  const std::string staging = (folder / VideoStagingName(::getpid())).string();
+  if (::mkdir(staging.c_str(), 0700) != 0) {
     error = "cannot write the video " + Quoted(file) + ": " + std::strerror(errno);
     return false;
   }
-  ::close(probe);
-  partial_ = partial;
-
-  audio_ = (folder / VideoAudioName(base, ::getpid())).string();
-  const int audio = ::open(audio_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  staging_ = staging;
+  partial_ = (fs::path(staging) / "video.mp4.partial").string();
+  audio_ = (fs::path(staging) / "music.f32").string();
+  const int audio = ::open(audio_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   bool stopped = false;
   bool audioWritten = audio >= 0 && StageMusic(audio, musicSamples, samples, stopped);
   int audioError = errno;
@@ -366,6 +360,11 @@ bool VideoPipe::Finish(std::string& error) {
     RemoveTemporaries();
     return false;
   }
+  // Checked again: the name may have been given to something else meanwhile.
+  if (!CheckVideoTarget(file_, error)) {
+    RemoveTemporaries();
+    return false;
+  }
   if (std::rename(partial_.c_str(), file_.c_str()) != 0) {
     error = "cannot name the video " + Quoted(file_) + ": " + std::strerror(errno);
     RemoveTemporaries();
@@ -397,8 +396,52 @@ void VideoPipe::Abort() {
 void VideoPipe::RemoveTemporaries() {
   if (!partial_.empty()) ::unlink(partial_.c_str());
   if (!audio_.empty()) ::unlink(audio_.c_str());
+  if (!staging_.empty()) {
+    std::error_code code;
+    fs::remove_all(staging_, code);
+  }
   partial_.clear();
   audio_.clear();
+  staging_.clear();
+}
+
+bool CheckVideoTarget(const std::string& file, std::string& error) {
+  const fs::path target(file);
+  const std::string base = target.filename().string();
+  struct stat info {};
+  const bool exists = ::lstat(file.c_str(), &info) == 0;
+  if (base.empty() || base == "." || base == ".." || (exists && S_ISDIR(info.st_mode))) {
+    error = Quoted(file) + " is a folder, not a video file name";
+    return false;
+  }
+  if (!exists && errno != ENOENT) {
+    error = "cannot write the video " + Quoted(file) + ": " + std::strerror(errno);
+    return false;
+  }
+  // The finished video is renamed over the name: whatever is there goes. That is
+  // only ever a file the user could have overwritten anyway.
+  if (exists && !S_ISREG(info.st_mode)) {
+    error = Quoted(file) + " is not a regular file (" +
+            (S_ISLNK(info.st_mode) ? "a symbolic link" : "a device, pipe or socket") +
+            "); the video is written only under a new name or over a regular file";
+    return false;
+  }
+  if (exists && ((info.st_mode & 0222) == 0 || ::access(file.c_str(), W_OK) != 0)) {
+    error = Quoted(file) + " is read-only; the video does not replace it";
+    return false;
+  }
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  struct stat folderInfo {};
+  if (::stat(folder.c_str(), &folderInfo) != 0) {
+    error = "cannot write the video " + Quoted(file) + ": " + std::strerror(errno);
+    return false;
+  }
+  if (!S_ISDIR(folderInfo.st_mode)) {
+    error = "cannot write the video " + Quoted(file) + ": " + Quoted(folder.string()) +
+            " is not a folder";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace capture

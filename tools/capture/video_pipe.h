@@ -1,6 +1,7 @@
 // video_pipe.h -- captured frames encoded by ffmpeg into an MP4 video with the music.
-// ffmpeg writes to a hidden temporary file beside the video, renamed only when it is
-// complete; on failure, stop or abort everything written goes.
+// ffmpeg writes into a hidden staging folder beside the video, and its file is renamed
+// to the video's name only when it is complete; on failure, stop or abort everything
+// written goes.
 #pragma once
 
 #include <sys/types.h>
@@ -43,7 +44,7 @@ class VideoPipe {
   // Fills out with count mono samples of the music from sample first on.
   using SampleSource = std::function<void(int64_t first, float* out, int64_t count)>;
 
-  // Starts ffmpeg writing to a temporary file beside the video. The video's sound is
+  // Starts ffmpeg writing into a staging folder beside the video. The video's sound is
   // soundSamples long: musicSamples of it from the source (the music of the captured
   // range, staged in a file in pieces), then silence made by ffmpeg. Fails on a stop.
   bool Open(const std::string& file, const VideoFormat& format, const VideoEncoding& encoding,
@@ -67,6 +68,7 @@ class VideoPipe {
   void RemoveTemporaries();
 
   std::string file_;
+  std::string staging_;  // our folder beside the video
   std::string partial_;
   std::string audio_;
   int pipe_ = -1;
@@ -83,6 +85,10 @@ class VideoPipe {
   std::string failure_;           // the first write that failed
   bool closing_ = false;          // no more frames: the writer ends once the queue is sent
 };
+
+// Whether the video may be written under this name: a name that is free, or a regular
+// file the user may write, in an existing folder. False with the reason otherwise.
+bool CheckVideoTarget(const std::string& file, std::string& error);
 
 // The full path of a program found on the PATH; empty when there is none.
 std::string FindOnPath(const std::string& program);

@@ -121,6 +121,35 @@ Accent AccentAt(const std::vector<Onset>& onsets, double seconds, double reach, 
   return accent;
 }
 
+std::optional<double> EnergyOnset(std::span<const float> mono, int rate, double seconds,
+                                  double reach, double riseDecibels) {
+  const double frame = rate / 1000.0;
+  const auto history = static_cast<int64_t>(std::llround(0.050 * rate));
+  const double rise = std::pow(10.0, riseDecibels / 10.0);
+  constexpr double kFloor = 1e-8;  // -80 dBFS
+  const auto length = static_cast<int64_t>(mono.size());
+  const auto meanEnergy = [&](int64_t from, int64_t to) {
+    from = std::max<int64_t>(from, 0);
+    to = std::min(to, length);
+    double sum = 0.0;
+    for (int64_t i = from; i < to; ++i)
+      sum += static_cast<double>(mono[static_cast<size_t>(i)]) * mono[static_cast<size_t>(i)];
+    return to > from ? sum / static_cast<double>(to - from) : 0.0;
+  };
+  const auto first = static_cast<int64_t>(std::floor((seconds - reach) * 1000.0));
+  const auto last = static_cast<int64_t>(std::ceil((seconds + reach) * 1000.0));
+  for (int64_t f = std::max<int64_t>(first, 0); f <= last; ++f) {
+    const auto start = static_cast<int64_t>(std::llround(static_cast<double>(f) * frame));
+    const auto end = static_cast<int64_t>(std::llround(static_cast<double>(f + 1) * frame));
+    if (end > length) break;
+    const double energy = meanEnergy(start, end);
+    if (energy > kFloor && energy >= rise * meanEnergy(start - history, start)) {
+      return static_cast<double>(start) / rate;
+    }
+  }
+  return std::nullopt;
+}
+
 double EnergyShareAbove(std::span<const float> mono, int rate, double from, double to,
                         double hertz) {
   constexpr size_t kSize = 4096;

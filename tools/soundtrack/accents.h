@@ -4,6 +4,7 @@
 // soundtrack's tests.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -38,6 +39,14 @@ struct Accent {
 // within window / 2 on either side of the moment.
 Accent AccentAt(const std::vector<Onset>& onsets, double seconds, double reach = 0.030,
                 double window = 4.0);
+
+// The audible onset of a sound expected at a moment: the start, in seconds, of the
+// first 1 ms frame within reach of the moment whose mean energy rises at least
+// riseDecibels above the mean energy of the 50 ms before that frame. None when no
+// frame there does (or the frame is below -80 dBFS, so that decoder noise after
+// silence is not an onset).
+std::optional<double> EnergyOnset(std::span<const float> mono, int rate, double seconds,
+                                  double reach = 0.030, double riseDecibels = 12.0);
 
 // Share of the energy of [from, to) s that lies above the frequency, from 4096-sample
 // Hann frames.

@@ -15,10 +15,12 @@ float TailFade(int64_t i, int64_t length) {
 
 }  // namespace
 
-// A sine whose pitch falls from 160 Hz to 46 Hz in a few tens of milliseconds: a
-// short punch, then a hard-driven body that sits in the probe's 43 Hz band for about
-// 60 ms (several of the show's frames) and is gone by 120 ms, so the probe reads the
-// kicks and stays quiet between them, and the sub does not swamp the mix. The drive
+// A sine whose pitch falls from 150 Hz to 46 Hz within about 15 ms: the knock of the
+// attack, then a hard-driven body that sits in the probe's 43 Hz band from the first
+// milliseconds on, so the probe reads the kick as it is heard (a slower fall would
+// keep the body above the band for tens of milliseconds and the cube would jolt
+// frames late). The body stays there for about 90 ms and is gone by 120 ms, so the
+// probe stays quiet between the kicks and the sub does not swamp the mix. The drive
 // squares the body, which lifts its fundamental for the same peak.
 void RenderKick(Buses& buses, int64_t start, float velocity, uint32_t seed) {
   const int64_t length = static_cast<int64_t>(0.12 * kRate);
@@ -27,7 +29,7 @@ void RenderKick(Buses& buses, int64_t start, float velocity, uint32_t seed) {
   double phase = 0.0;
   for (int64_t i = 0; i < length; ++i) {
     const float t = Seconds(i);
-    const double frequency = 46.0 + 114.0 * std::exp(-t / 0.025);
+    const double frequency = 46.0 + 104.0 * std::exp(-t / 0.006);
     phase += frequency / kRate;
     const float body = std::sin(kTwoPi * static_cast<float>(phase - std::floor(phase)));
     const float gate =

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "tests/support/ogg_writer.h"
+#include "tools/soundtrack/ogg_writer.h"
 #include "tools/soundtrack/dsp.h"
 #include "tools/soundtrack/piece.h"
 

@@ -28,7 +28,7 @@ struct Span {
 
 // Where the kick drives the cube scene's beat probe, at a steady 140 BPM.
 inline constexpr Span kCubeDrop{27.45, 41.16};
-// The passages without a beat, where the probe must stay (almost) quiet.
+// The passages without a beat, where the probe must stay quiet.
 inline constexpr std::array<Span, 4> kQuietPassages{
     {{0.0, 13.73}, {41.16, 58.59}, {100.02, 123.45}, {157.74, 172.0}}};
 // The full sections: kick, bass, drums and the whole band.

@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
                 100.0 * soundtrack::EnergyShareAbove(samples, rate, span.from, span.to, kHighBand));
   }
 
-  std::printf("\nquiet passages, frames that fire the probe (under 10%% wanted):\n");
+  std::printf("\nquiet passages, frames that fire the probe (none wanted):\n");
   for (const soundtrack::Span& span : soundtrack::kQuietPassages) {
     int frames = 0;
     const int fired = FiringFrames(stream, span.from, std::min(span.to, length), &frames);

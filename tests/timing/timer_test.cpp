@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -10,26 +11,29 @@
 
 namespace {
 
-// The reciprocal of the frequency is cached on first use, so every test in this
-// program reads the clock at the headless platform's frequency.
-constexpr int64_t kFrequency = 1'000'000'000;
-constexpr int64_t kMs = kFrequency / 1000;
-constexpr double kTolerance = 1e-12;
+// The counter's frequency is read once per process, so every test in this program
+// runs the clock at this one: a power of two, so that whole and binary-fraction
+// seconds are exact tick counts, as on a counter of about a microsecond.
+constexpr int64_t kFrequency = int64_t{1} << 20;
+// Times that are not a whole number of ticks are rounded to the nearest tick.
+constexpr double kTolerance = 0.5 / static_cast<double>(kFrequency);
+
+int64_t Ticks(double seconds) { return std::llround(seconds * static_cast<double>(kFrequency)); }
 
 TEST(FrameTimer, CountsStartUpIntoTheFirstFrameAndAdvancesPerReading) {
   headless::Reset();
-  headless::SetClock(kFrequency, 5000 * kMs);
+  headless::SetClock(kFrequency, Ticks(5.0));
   FrameTimer timer;
   EXPECT_EQ(timer.total, 0.0);
   EXPECT_EQ(timer.delta, 0.0);
-  EXPECT_NEAR(timer.lastReading, 5.0, kTolerance);
+  EXPECT_EQ(timer.lastReading, 5.0);
 
-  headless::SetClock(kFrequency, 7250 * kMs);  // 2.25 s of loading
+  headless::SetClock(kFrequency, Ticks(7.25));  // 2.25 s of loading
   timer.Update();
   EXPECT_NEAR(timer.delta, 2.25, kTolerance);
   EXPECT_NEAR(timer.total, 2.25, kTolerance);
 
-  headless::SetClock(kFrequency, 7266 * kMs);
+  headless::SetClock(kFrequency, Ticks(7.266));
   timer.Update();
   EXPECT_NEAR(timer.delta, 0.016, kTolerance);
   EXPECT_NEAR(timer.total, 2.266, kTolerance);
@@ -39,24 +43,34 @@ TEST(FrameTimer, CountsStartUpIntoTheFirstFrameAndAdvancesPerReading) {
   EXPECT_NEAR(timer.total, 2.266, kTolerance);
 }
 
-TEST(FrameTimer, MultipliesByTheCachedReciprocal) {
+TEST(FrameTimer, ClockIsExactAtWholeSecondsAndNeverGoesBack) {
   headless::Reset();
-  headless::SetClock(kFrequency, 123456789);
-  EXPECT_EQ(ClockSeconds(), 123456789.0 * (1.0 / static_cast<double>(kFrequency)));
+  for (const int64_t seconds : {int64_t{0}, int64_t{1}, int64_t{60}, int64_t{86400 * 365}}) {
+    headless::SetClock(kFrequency, seconds * kFrequency);
+    EXPECT_EQ(ClockSeconds(), static_cast<double>(seconds));
+  }
+  // Tick by tick across a second's boundary and in steps of odd sizes beyond it.
+  double previous = -1.0;
+  for (int64_t counter = kFrequency - 3; counter < 40 * kFrequency; counter += counter % 7919 + 1) {
+    headless::SetClock(kFrequency, counter);
+    const double now = ClockSeconds();
+    ASSERT_GT(now, previous) << "at tick " << counter;
+    previous = now;
+  }
 }
 
 TEST(FrameTimer, AnimationTimeIsTheTotalAndFrameDeltaDoesNotReadTheClock) {
   headless::Reset();
-  headless::SetClock(kFrequency, 1000 * kMs);
+  headless::SetClock(kFrequency, Ticks(1.0));
   CreateFrameTimer();
   FrameTimer* const created = frameTimer;
   CreateFrameTimer();  // a second call keeps the running timer
   EXPECT_EQ(frameTimer, created);
   frameTimer->Start();
 
-  headless::SetClock(kFrequency, 1500 * kMs);
+  headless::SetClock(kFrequency, Ticks(1.5));
   const double total = UpdateAnimationTime();
-  headless::SetClock(kFrequency, 9000 * kMs);
+  headless::SetClock(kFrequency, Ticks(9.0));
   EXPECT_NEAR(total, 0.5, kTolerance);
   EXPECT_NEAR(FrameDelta(), 0.5, kTolerance);
   EXPECT_EQ(FrameDelta(), frameTimer->delta);

@@ -1,6 +1,6 @@
 // capture_support.cpp -- the test kick track and child-process runs of
 // the capture program.
-#include "tests/capture/capture_support.h"
+#include "tests/support/capture_support.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -16,7 +16,7 @@
 #include <numbers>
 #include <sstream>
 
-#include "tests/audio/ogg_fixture.h"
+#include "tests/support/ogg_fixture.h"
 
 namespace capture_test {
 
@@ -145,6 +145,21 @@ bool ForgeSampleRate(const std::string& path, uint32_t rate) {
   PutLittleEndian(bytes, pages[0].bodyStart + kRateAt, rate, 4);
   ResealPage(bytes, pages[0]);
   return fixture::WriteBytes(path, bytes);
+}
+
+bool AppendForeignPageAfterZeros(const std::string& path, uint64_t zeros) {
+  const std::string bytes = ReadFile(path);
+  const std::vector<Page> pages = Pages(bytes);
+  if (pages.empty()) return false;
+  std::string page = bytes.substr(pages.back().start, pages.back().size);
+  constexpr size_t kSerialAt = 14;
+  PutLittleEndian(page, kSerialAt, 0x5eed, 4);
+  ResealPage(page, Page{0, page.size(), 0});
+  std::error_code code;
+  fs::resize_file(path, bytes.size() + zeros, code);
+  std::ofstream file(path, std::ios::binary | std::ios::app);
+  file << page;
+  return !code && static_cast<bool>(file);
 }
 
 bool WriteKickTrack(const std::string& path, double seconds) {

@@ -22,6 +22,9 @@ bool WriteKickTrack(const std::string& path, double seconds);
 bool ForgeLastGranule(const std::string& path, uint64_t granule);
 // The sample rate in the Vorbis identification header.
 bool ForgeSampleRate(const std::string& path, uint32_t rate);
+// A run of zeros after the track (left sparse), then a page of another stream: the
+// track's last page with another serial number.
+bool AppendForeignPageAfterZeros(const std::string& path, uint64_t zeros);
 
 struct RunResult {
   int exitCode = -1;  // 128 + signal when a signal ended it

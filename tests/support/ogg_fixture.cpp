@@ -1,5 +1,5 @@
 // ogg_fixture.cpp -- writes the audio tests' fixture files.
-#include "tests/audio/ogg_fixture.h"
+#include "tests/support/ogg_fixture.h"
 
 #include <unistd.h>
 
@@ -14,7 +14,7 @@
 #include <span>
 #include <sstream>
 
-#include "tests/support/ogg_writer.h"
+#include "tools/soundtrack/ogg_writer.h"
 
 namespace fixture {
 namespace {

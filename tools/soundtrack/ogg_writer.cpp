@@ -1,5 +1,5 @@
 // ogg_writer.cpp -- libvorbisenc's analysis loop over the channels, pages into a file.
-#include "tests/support/ogg_writer.h"
+#include "tools/soundtrack/ogg_writer.h"
 
 #include <vorbis/vorbisenc.h>
 
