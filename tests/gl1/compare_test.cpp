@@ -60,13 +60,18 @@ struct Still {
 constexpr SceneTolerance kFlat{0.05, 2, 0.0001};
 constexpr SceneTolerance kEdges{0.3, 4, 0.002};
 constexpr SceneTolerance kMeshTolerance{0.3, 4, 0.006};
+// The intro's knot is outlined with 2.5-pixel smooth lines over its bright textured
+// faces; each pipeline covers a smooth line's fringe its own way, so the pixels along
+// the outline can change between line and surface (measured: 0.82-0.92 % of the
+// frame, mean 0.27-0.34; the rest agrees to a unit). About twice that is allowed.
+constexpr SceneTolerance kOutlined{0.7, 4, 0.018};
 const std::vector<Still> kStills{
-    {"intro_title", 5.0, kEdges},       {"intro_before_gate", 13.5, kEdges},
-    {"intro_after_gate", 20.0, kEdges}, {"cube_off_beat", 30.0, kEdges},
-    {"cube_on_beat", 30.1, kEdges},     {"cube_later", 36.0, kEdges},
-    {"picture_first", 45.0, kFlat},     {"picture_second", 55.0, kFlat},
-    {"slideshow_first", 60.0, kFlat},   {"slideshow_middle", 95.0, kFlat},
-    {"slideshow_last", 120.0, kFlat},   {"tunnel_start", 125.0, kEdges},
+    {"intro_title", 5.0, kOutlined},       {"intro_before_gate", 13.5, kOutlined},
+    {"intro_after_gate", 20.0, kOutlined}, {"cube_off_beat", 30.0, kEdges},
+    {"cube_on_beat", 30.1, kEdges},        {"cube_later", 36.0, kEdges},
+    {"picture_first", 45.0, kFlat},        {"picture_second", 55.0, kFlat},
+    {"slideshow_first", 60.0, kFlat},      {"slideshow_middle", 95.0, kFlat},
+    {"slideshow_last", 120.0, kFlat},      {"tunnel_start", 125.0, kEdges},
     {"tunnel_later", 130.0, kEdges},
 };
 

@@ -1,10 +1,9 @@
 // mesh_pass.cpp -- the intro's mesh passes drawn on a test mesh, for the comparison
-// of our GL 1.x subset with Mesa's pipeline. The show's own intro mesh has no faces,
-// so its two passes (unit 1 added signed over unit 0, then the back faces' edges as
-// wide smooth lines) draw nothing in the scenes; this program draws them on a torus,
-// through the show's textured mesh code and with the intro's state, at a few
-// tumbling angles. Built twice: against Mesa's GL 1.x (OSMesa) and against the subset
-// (ES 3 on EGL). Writes mesh-N.png for each angle into the folder it is given.
+// of our GL 1.x subset with Mesa's pipeline: unit 1 added signed over unit 0, then the
+// back faces' edges as wide smooth lines, through the show's textured mesh code and
+// with the intro's state, on a torus at a few tumbling angles, with nothing else in
+// the frame. Built twice: against Mesa's GL 1.x (OSMesa) and against the subset (ES 3
+// on EGL). Writes mesh-N.png for each angle into the folder it is given.
 #include <cmath>
 #include <cstdio>
 #include <numbers>
