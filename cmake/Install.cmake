@@ -18,14 +18,17 @@ foreach(dir GAMESDIR PROGRAMDIR DATADIR)
   endif()
 endforeach()
 
-# The capture tool shows the version and falls back to the installed music. It reads the
+# The capture tool shows the version and falls back to the installed music; so does its
+# build over our GL 1.x subset, which the tests run and nothing installs. It reads the
 # bitmaps out of the installed show program, found relative to itself like the launcher
 # does, so that a staged tree works too.
 file(RELATIVE_PATH KV_CAPTURE_TO_PROGRAM ${KV_INSTALL_FULL_GAMESDIR}
      ${KV_INSTALL_FULL_PROGRAMDIR}/kv2005)
-target_compile_definitions(kv2005-capture PRIVATE
-  KV2005_VERSION="${PROJECT_VERSION}"
-  KV2005_INSTALLED_MUSIC="${KV_INSTALL_FULL_DATADIR}/datas/kv2005-4.ogg")
+foreach(capture kv2005-capture kv2005-capture-gl1)
+  target_compile_definitions(${capture} PRIVATE
+    KV2005_VERSION="${PROJECT_VERSION}"
+    KV2005_INSTALLED_MUSIC="${KV_INSTALL_FULL_DATADIR}/datas/kv2005-4.ogg")
+endforeach()
 target_compile_definitions(kv2005_capture_bitmaps PRIVATE
   KV2005_INSTALLED_PROGRAM="${KV_CAPTURE_TO_PROGRAM}")
 

@@ -17,10 +17,11 @@ if [ "${1:-}" = "--list" ]; then
   shift
 fi
 
-# The show, its generators (artwork, soundtrack) and the capture tool.
+# The show, its generators (artwork, soundtrack) and the capture tool; EGL and OpenGL ES
+# for the capture's second build over our GL 1.x subset.
 run=(
   build-essential cmake pkg-config
-  libsdl2-dev libgtk-3-dev libgl-dev libglu1-mesa-dev libosmesa6-dev
+  libsdl2-dev libgtk-3-dev libgl-dev libglu1-mesa-dev libosmesa6-dev libegl-dev libgles-dev
   libvorbis-dev libkissfft-dev libfreetype-dev fonts-dejavu-core libpng-dev
 )
 # CPack's dependency list comes from dpkg-shlibdeps, which finds the programs with file.

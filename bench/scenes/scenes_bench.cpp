@@ -136,13 +136,13 @@ void BM_RasterFloor(benchmark::State& state) {
       const float inset = 0.02f * static_cast<float>(layer);
       glBegin(GL_QUADS);
       glTexCoord2f(inset, inset);
-      glVertex2f(-1.0f, -1.0f);
+      glVertex3f(-1.0f, -1.0f, 0.0f);
       glTexCoord2f(1.0f - inset, inset);
-      glVertex2f(1.0f, -1.0f);
+      glVertex3f(1.0f, -1.0f, 0.0f);
       glTexCoord2f(1.0f - inset, 1.0f - inset);
-      glVertex2f(1.0f, 1.0f);
+      glVertex3f(1.0f, 1.0f, 0.0f);
       glTexCoord2f(inset, 1.0f - inset);
-      glVertex2f(-1.0f, 1.0f);
+      glVertex3f(-1.0f, 1.0f, 0.0f);
       glEnd();
     }
   };
