@@ -108,13 +108,14 @@ int64_t HeardPosition(Stream& stream) {
   const SnapshotValues snapshot = Read(stream.snapshot);
   int64_t heard = snapshot.start;
   if (snapshot.counter != 0) {
-    const uint64_t now = OutputClockNow();
-    if (now > snapshot.counter) {
-      const double elapsed =
-          static_cast<double>(now - snapshot.counter) / static_cast<double>(OutputClockFrequency());
-      heard += static_cast<int64_t>(elapsed * stream.rate);
-    }
-    heard = std::min(heard, snapshot.end);
+    // An output that mixes ahead of the speaker (the browser's) stamps a chunk with the
+    // moment its start will be heard, which can still lie ahead: the position is then
+    // before the chunk's start, by the time still to go.
+    const double elapsed =
+        (static_cast<double>(OutputClockNow()) - static_cast<double>(snapshot.counter)) /
+        static_cast<double>(OutputClockFrequency());
+    heard += static_cast<int64_t>(elapsed * stream.rate);
+    heard = std::clamp<int64_t>(heard, 0, snapshot.end);
   }
   stream.lastPosition = std::max(stream.lastPosition, heard);
   return stream.lastPosition;
@@ -144,7 +145,7 @@ bool PlayStream(uint32_t handle) {
     stream->decodedEnd.store(0);
     stream->playHead.store(0);
     DecodeMore(*stream, 8192);
-    stream->decoder = std::thread(RunDecoder, std::ref(*stream));
+    StartDecoder(*stream);
   }
   stream->playHead.store(0);
   stream->playFraction = 0;
