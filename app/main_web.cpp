@@ -1,6 +1,9 @@
 // main_web.cpp -- the show's entry point in a web page. The flow runs as on the desktop;
 // when it returns, the page says the show has ended.
+#include <emscripten.h>
+
 #include "app/program.h"
+#include "audio/music.h"
 
 extern "C" void KvAfterProgram();
 
@@ -9,3 +12,6 @@ int main() {
   KvAfterProgram();
   return exitCode;
 }
+
+// The music clock the frames are drawn at, for the page's tests and benchmark.
+extern "C" EMSCRIPTEN_KEEPALIVE double KvMusicSeconds() { return musicSeconds; }

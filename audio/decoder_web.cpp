@@ -18,7 +18,11 @@ void StartDecoder(Stream& stream) {
   if (freeSlot != fed.end()) *freeSlot = &stream;
 }
 
-void StopDecoder(Stream& stream) { std::replace(fed.begin(), fed.end(), &stream, nullptr); }
+void StopDecoder(Stream& stream) {
+  for (Stream*& slot : fed) {
+    if (slot == &stream) slot = nullptr;
+  }
+}
 
 // Tops each ring up to a second ahead of what the next chunks will take: a refill costs
 // a few milliseconds, and the page's frames must not wait on a long one.

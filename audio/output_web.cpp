@@ -83,7 +83,7 @@ bool InitOutput(int frequency) {
     return false;
   }
   if (!KvAudioOpen()) {
-    char* reason = KvAudioError();
+    char* reason = const_cast<char*>(KvAudioError());
     std::snprintf(errorText.data(), errorText.size(), "%s", reason);
     std::free(reason);
     SetLastError(errorText.data());

@@ -13,6 +13,9 @@ packages=(
   dpkg-dev file desktop-file-utils appstream man-db
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 googletest zip unzip
 )
+# The browser build and its tests (scripts/build-web.sh, tests/web/): Emscripten with
+# the node it runs on, and a headless chromium driven with python3-websocket.
+packages+=(emscripten nodejs chromium python3-websocket)
 
 missing=()
 for p in "${packages[@]}"; do

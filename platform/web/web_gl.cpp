@@ -1,7 +1,7 @@
 // web_gl.cpp -- the platform's side of the GL 1.x subset in the browser.
 #include "platform/web/web_gl.h"
 
-#include <emscripten.h>
+#include <emscripten/html5_webgl.h>
 
 #include <cstring>
 
@@ -12,7 +12,7 @@ void DetachContext() {}
 
 void* ExtensionProc(const char* extension, const char* name) {
   if (std::strcmp(extension, "GL_ARB_multitexture") != 0) return nullptr;
-  return emscripten_GetProcAddress(name);
+  return emscripten_webgl_get_proc_address(name);
 }
 
 }  // namespace web_gl

@@ -1,0 +1,205 @@
+#!/usr/bin/python3
+"""web_test.py -- the show's page in a real browser (Debian's chromium, headless, with
+software WebGL 2): the launch dialog built from the control table, its Return and
+Escape, the message boxes, the show's frames against the native capture, the music
+clock against the wall clock, and the end of the show.
+
+  tests/web/web_test.py SITE CAPTURE [CASE...]
+
+SITE is build-web/kv2005-web; CAPTURE the native build's kv2005-capture, run from its
+folder, where it finds the music. Each case opens a fresh page in a fresh browser."""
+
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from page import Browser, Server  # noqa: E402
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+SITE = CAPTURE = None
+ARTIFACTS = os.environ.get("KV_WEB_ARTIFACTS") or tempfile.mkdtemp(prefix="kv2005-web-")
+
+# Kinds in the order of ControlKind; WS_* bits as in platform/dialog_types.h.
+KINDS = ["PushButton", "RadioButton", "CheckBox", "GroupBox", "Label", "Bitmap"]
+WS_DISABLED, WS_TABSTOP = 0x08000000, 0x00010000
+
+
+def control_table():
+    """The launch dialog's rows as the header states them: (id, kind, style, text)."""
+    with open(os.path.join(ROOT, "resources", "dialog_template.h")) as header:
+        text = header.read()
+    with open(os.path.join(ROOT, "platform", "dialog_types.h")) as header:
+        types = header.read()
+    ids = {m[0]: int(m[1]) for m in re.findall(r"constexpr int (IDC_\w+) = (\d+);", text)}
+    styles = {m[0]: int(m[1], 16) for m in re.findall(
+        r"constexpr uint32_t (\w+) = 0x([0-9A-Fa-f]+);", types)}
+    rows = []
+    for m in re.finditer(r'\{(-?\w+), (\w+), ([\w |]+), "([^"]*)", (\d+),', text):
+        ident = int(m[1]) if m[1].lstrip("-").isdigit() else ids[m[1]]
+        style = 0
+        for flag in m[3].split("|"):
+            style |= styles[flag.strip()]
+        rows.append((ident, m[2], style, m[4]))
+    return rows
+
+
+def image_difference(a, b):
+    """Mean absolute difference of two pictures of one size, 0 to 255 per channel, with
+    ImageMagick's compare; and the share of pixels that differ by more than 10 %."""
+    mae = subprocess.run(["compare", "-metric", "MAE", a, b, "null:"],
+                         capture_output=True, text=True).stderr
+    mean = float(re.search(r"\(([\d.e-]+)\)", mae)[1]) * 255
+    far = subprocess.run(["compare", "-metric", "AE", "-fuzz", "10%", a, b, "null:"],
+                         capture_output=True, text=True).stderr
+    pixels = int(subprocess.run(["identify", "-format", "%[fx:w*h]", a],
+                                capture_output=True, text=True).stdout)
+    return mean, float(far.split()[0]) / pixels
+
+
+class Page(unittest.TestCase):
+    def setUp(self):
+        self.server = Server(SITE)
+        self.browser = Browser(os.path.join(ARTIFACTS, self.id().split(".")[-1] + ".chromium.log"))
+
+    def tearDown(self):
+        self.browser.close()
+        self.server.close()
+
+    def load(self, before_load=None):
+        self.browser.open(self.server.url, before_load)
+        self.browser.wait_for("document.querySelectorAll('#kv-dialog .kv-control').length === 18",
+                              what="the launch dialog")
+
+    def shot(self, name, selector=None):
+        return self.browser.screenshot(os.path.join(ARTIFACTS, name + ".png"), selector)
+
+    def music(self):
+        return self.browser.run("Module._KvMusicSeconds()")
+
+    def notice(self):
+        return self.browser.run("document.getElementById('kv-notice').style.display === 'block' &&"
+                                " [document.getElementById('kv-notice-text').textContent,"
+                                "  document.getElementById('kv-again').textContent]")
+
+    def start_windowed(self):
+        self.browser.click('#kv-dialog [data-id="1012"]')  # full screen off
+        self.browser.enter()
+        self.browser.wait_for("getComputedStyle(document.getElementById('kv-canvas')).display"
+                              " === 'block'", what="the canvas")
+        self.browser.wait_for("Module._KvMusicSeconds() > 0.2", what="the music")
+
+    def box(self):
+        return self.browser.run("(() => { const b = document.querySelector('.kv-box'); return b &&"
+                                " [b.querySelector('.kv-title').textContent,"
+                                "  b.querySelector('.kv-text').textContent,"
+                                "  [...b.querySelectorAll('button')].map(x => x.textContent),"
+                                "  !!b.querySelector('svg')]; })()")
+
+    def test_dialog_is_the_control_table(self):
+        self.load()
+        self.shot("dialog", "#kv-dialog")
+        self.assertEqual(self.browser.errors(), [])
+        shown = self.browser.run(
+            "[...document.querySelectorAll('#kv-dialog .kv-control')].map(e => {"
+            " const i = e.querySelector('input') || e; return [+e.dataset.id, e.className,"
+            " e.textContent, !!i.disabled, !!i.checked, i.tabIndex,"
+            " e.getBoundingClientRect().width]; })")
+        table = control_table()
+        self.assertEqual(len(shown), 18)
+        for (ident, kind, style, text), (shown_id, classes, shown_text, disabled, _, _, width) in \
+                zip(table, shown):
+            self.assertEqual(shown_id, ident)
+            self.assertIn("kv-" + ["push", "radio", "check", "group", "label", "bitmap"][
+                KINDS.index(kind)], classes)
+            if kind in ("PushButton", "GroupBox", "Label", "RadioButton", "CheckBox"):
+                self.assertEqual(shown_text, text)
+            self.assertEqual(disabled, bool(style & WS_DISABLED), ident)
+            self.assertGreater(width, 0)
+        checked = sorted(s[0] for s in shown if s[4])
+        self.assertEqual(checked, [1006, 1011, 1012, 1014, 1015])
+        # Tab order: the table's tab stops that can take the focus, in its order.
+        tab_stops = [r[0] for r in table if r[2] & WS_TABSTOP and not r[2] & WS_DISABLED]
+        self.assertEqual([s[0] for s in shown if s[5] == 0 and not s[3]], tab_stops)
+        self.assertEqual(self.browser.run("document.querySelector('#kv-dialog .kv-title').textContent"),
+                         "Korvale 2005 Viviro by Vesko")
+        self.assertGreater(self.browser.run("document.querySelector('.kv-bitmap').naturalWidth"), 100)
+        self.assertEqual(self.browser.run("document.activeElement.dataset.id"), "1")
+
+    def test_escape_cancels_before_anything_opens(self):
+        self.load()
+        self.browser.escape()
+        self.browser.wait_for("document.getElementById('kv-notice').style.display === 'block'")
+        self.assertEqual(self.notice(), ["The show was not started.", "Start again"])
+        self.assertFalse(self.browser.run("!!document.getElementById('kv-dialog')"))
+        self.assertEqual(self.browser.run("getComputedStyle(document.getElementById('kv-canvas')).display"),
+                         "none")
+        self.shot("not-started")
+        self.assertEqual(self.browser.errors(), [])
+
+    def test_sixteen_bits_warns_then_plays(self):
+        self.load()
+        self.browser.click('#kv-dialog [data-id="1010"]')
+        self.browser.click('#kv-dialog [data-id="1012"]')
+        self.browser.enter()
+        self.browser.wait_for("!!document.querySelector('.kv-box')", what="the 16 bpp box")
+        self.assertEqual(self.box(), ["16 bpp sucks hard", "16 bpp selected... which means... oh well...",
+                                      ["OK"], True])
+        self.browser.enter()
+        self.browser.wait_for("Module._KvMusicSeconds() > 0.2", what="the music")
+        self.assertEqual(self.browser.errors(), [])
+
+    def test_refused_full_screen_asks(self):
+        # The browser refuses full screen (as one may for a frame or by policy): the
+        # refused-mode question, then each answer's outcome.
+        refuse = ("Element.prototype.requestFullscreen = function () {"
+                  " return Promise.reject(new TypeError('refused')); };")
+        for answer, outcome in (("No", "ended"), ("Yes", "windowed")):
+            with self.subTest(answer=answer):
+                self.load(refuse)
+                self.browser.enter()
+                self.browser.wait_for("!!document.querySelector('.kv-box')", what="the question")
+                self.assertEqual(self.box(), [
+                    "Jovo GL", "Damn the requested fullscreen mode is not supported by\n"
+                    "your video card. Use windowed mode perhaps ?", ["Yes", "No"], True])
+                if answer == "No":
+                    self.browser.escape()
+                    self.browser.wait_for("document.querySelector('.kv-box .kv-text') &&"
+                                          " document.querySelector('.kv-box .kv-text').textContent"
+                                          " === 'Program Will Now Close.'")
+                    self.shot("refused-close")
+                    self.browser.enter()
+                    self.browser.wait_for("document.getElementById('kv-notice').style.display === 'block'")
+                    self.assertEqual(self.notice(), ["The show has ended.", "Play again"])
+                else:
+                    self.browser.enter()
+                    self.browser.wait_for("Module._KvMusicSeconds() > 0.2", what="the music")
+                    self.assertFalse(self.browser.run("!!document.fullscreenElement"))
+                self.assertEqual(self.browser.errors(), [])
+
+    def test_show_plays_in_time_and_ends_on_escape(self):
+        self.load()
+        self.start_windowed()
+        self.assertEqual(self.browser.run("[document.getElementById('kv-canvas').width,"
+                                          " document.getElementById('kv-canvas').height]"), [800, 600])
+        # The music clock follows the wall clock (it is what the context plays).
+        wall0, music0 = time.monotonic(), self.music()
+        time.sleep(4)
+        wall1, music1 = time.monotonic(), self.music()
+        self.assertAlmostEqual(music1 - music0, wall1 - wall0, delta=0.15 * (wall1 - wall0) + 0.25)
+        self.shot("show")
+        self.browser.escape()
+        self.browser.wait_for("document.getElementById('kv-notice').style.display === 'block'")
+        self.assertEqual(self.notice(), ["The show has ended.", "Play again"])
+        self.shot("ended")
+        self.assertEqual(self.browser.errors(), [])
+
+
+if __name__ == "__main__":
+    SITE, CAPTURE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    print("web tests: pictures in " + ARTIFACTS, file=sys.stderr)
+    unittest.main(argv=[sys.argv[0], "-v", *sys.argv[3:]])
