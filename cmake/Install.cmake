@@ -18,10 +18,13 @@ foreach(dir GAMESDIR PROGRAMDIR DATADIR)
   endif()
 endforeach()
 
-# The capture tool shows the version and falls back to the installed music.
-target_compile_definitions(kv2005-capture PRIVATE
-  KV2005_VERSION="${PROJECT_VERSION}"
-  KV2005_INSTALLED_MUSIC="${KV_INSTALL_FULL_DATADIR}/datas/kv2005-4.ogg")
+# The capture tool shows the version and falls back to the installed music; so does
+# its build over our GL 1.x subset, which the tests run and nothing installs.
+foreach(capture kv2005-capture kv2005-capture-gl1)
+  target_compile_definitions(${capture} PRIVATE
+    KV2005_VERSION="${PROJECT_VERSION}"
+    KV2005_INSTALLED_MUSIC="${KV_INSTALL_FULL_DATADIR}/datas/kv2005-4.ogg")
+endforeach()
 
 # The launcher finds the data and the program relative to itself, so a staged tree
 # (DESTDIR, --prefix at install time) works as well as the installed one.

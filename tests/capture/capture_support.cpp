@@ -50,7 +50,7 @@ std::vector<char*> Pointers(const std::vector<std::string>& strings) {
 }
 
 // In the child: the environment changes, the output files, then the program.
-[[noreturn]] void ExecCapture(const std::vector<std::string>& arguments,
+[[noreturn]] void ExecCapture(const std::string& program, const std::vector<std::string>& arguments,
                               const std::vector<std::string>& environment,
                               const std::string& outPath, const std::string& errPath) {
   for (const std::string& entry : environment) {
@@ -61,9 +61,9 @@ std::vector<char*> Pointers(const std::vector<std::string>& strings) {
   const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   dup2(out, STDOUT_FILENO);
   dup2(err, STDERR_FILENO);
-  std::vector<std::string> argv{KV2005_CAPTURE_PROGRAM};
+  std::vector<std::string> argv{program};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  execv(KV2005_CAPTURE_PROGRAM, Pointers(argv).data());
+  execv(program.c_str(), Pointers(argv).data());
   _exit(127);
 }
 
@@ -153,11 +153,16 @@ bool WriteKickTrack(const std::string& path, double seconds) {
 
 RunResult RunCapture(const std::vector<std::string>& arguments,
                      const std::vector<std::string>& environment) {
+  return RunCaptureProgram(KV2005_CAPTURE_PROGRAM, arguments, environment);
+}
+
+RunResult RunCaptureProgram(const std::string& program, const std::vector<std::string>& arguments,
+                            const std::vector<std::string>& environment) {
   const std::string folder = MakeTempFolder();
   static int runs = 0;
   const std::string base = folder + "/run" + std::to_string(++runs);
   const pid_t child = fork();
-  if (child == 0) ExecCapture(arguments, environment, base + ".out", base + ".err");
+  if (child == 0) ExecCapture(program, arguments, environment, base + ".out", base + ".err");
   RunResult result;
   result.exitCode = WaitForExit(child);
   result.out = ReadFile(base + ".out");
@@ -167,7 +172,7 @@ RunResult RunCapture(const std::vector<std::string>& arguments,
 
 pid_t StartCapture(const std::vector<std::string>& arguments, const std::string& errPath) {
   const pid_t child = fork();
-  if (child == 0) ExecCapture(arguments, {}, "/dev/null", errPath);
+  if (child == 0) ExecCapture(KV2005_CAPTURE_PROGRAM, arguments, {}, "/dev/null", errPath);
   return child;
 }
 

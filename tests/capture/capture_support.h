@@ -33,6 +33,9 @@ struct RunResult {
 // replace or add variables.
 RunResult RunCapture(const std::vector<std::string>& arguments,
                      const std::vector<std::string>& environment = {});
+// The same for another build of the capture program (the one over our GL 1.x subset).
+RunResult RunCaptureProgram(const std::string& program, const std::vector<std::string>& arguments,
+                            const std::vector<std::string>& environment = {});
 // The same without waiting: standard error goes to errPath.
 pid_t StartCapture(const std::vector<std::string>& arguments, const std::string& errPath);
 int WaitForExit(pid_t child);
