@@ -18,12 +18,5 @@ set_property(GLOBAL PROPERTY KV_SOUNDTRACK_FILE ${CMAKE_BINARY_DIR}/datas/kv2005
 # which a plain static server does not give. Nothing links -pthread.
 add_library(Threads::Threads INTERFACE IMPORTED)
 
-# OpenGL and GLU are the GL 1.x subset over WebGL 2 that the build links in itself.
+# GL 1.x is our subset over WebGL 2 (render/gl1/), linked in by render/.
 add_library(OpenGL::GL INTERFACE IMPORTED)
-add_library(PkgConfig::GLU INTERFACE IMPORTED)
-if(NOT EXISTS ${PROJECT_SOURCE_DIR}/render/gl1/CMakeLists.txt)
-  # Until the subset is in the tree: the toolchain's own emulation, which links the
-  # module but cannot draw the show (it stops at the first GL_ADD_SIGNED and has no attribute stack).
-  set_property(TARGET OpenGL::GL PROPERTY INTERFACE_LINK_OPTIONS -sLEGACY_GL_EMULATION=1
-                                           -sERROR_ON_UNDEFINED_SYMBOLS=0)
-endif()

@@ -267,7 +267,10 @@ bool DeleteGLContext() {
 
 // The frame is presented when the program yields; it resumes at the next refresh, so
 // the loop runs at the display's rate, as a swap that waits for the vertical blank.
-void SwapBuffers(Window*) { KvNextRefresh(); }
+void SwapBuffers(Window*) {
+  web_gl::FinishFrame();
+  KvNextRefresh();
+}
 
 void* GetGLExtensionProc(const char* extension, const char* name) {
   return web_gl::ExtensionProc(extension, name);

@@ -8,6 +8,8 @@ namespace web_gl {
 // After the WebGL 2 context is made current: the subset's state on it.
 bool AttachContext();
 void DetachContext();
+// Draws what the subset still holds back, before the frame is presented.
+void FinishFrame();
 // An extension's entry point, or null when the subset does not offer the extension.
 void* ExtensionProc(const char* extension, const char* name);
 
