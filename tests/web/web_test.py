@@ -211,6 +211,24 @@ class Page(unittest.TestCase):
             self.assertLess(mean, 3.0, native)
             self.assertLess(far, 0.02, native)
 
+    def test_full_screen_run_ends_when_full_screen_is_left(self):
+        # Full screen is checked by default: the accepting key press asks for it, the
+        # canvas keeps its size and is scaled to the screen, and leaving full screen (the
+        # browser's own Escape does it) is closing the window.
+        self.load()
+        self.browser.enter()
+        self.browser.wait_for("Module._KvMusicSeconds() > 0.2", what="the music")
+        self.assertEqual(self.browser.run("document.fullscreenElement && document.fullscreenElement.id"),
+                         "kv-stage")
+        self.assertEqual(self.browser.run(
+            "(() => { const c = document.getElementById('kv-canvas'), r = c.getBoundingClientRect();"
+            " return [c.width, c.height, r.width === innerWidth || r.height === innerHeight]; })()"),
+            [800, 600, True])
+        self.browser.run("document.exitFullscreen()")
+        self.browser.wait_for("document.getElementById('kv-notice').style.display === 'block'")
+        self.assertEqual(self.notice(), ["The show has ended.", "Play again"])
+        self.assertEqual(self.browser.errors(), [])
+
     def test_show_plays_in_time_and_ends_on_escape(self):
         self.load()
         self.start_windowed()
