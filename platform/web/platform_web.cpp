@@ -59,7 +59,7 @@ EM_JS(void, KvShowCursor, (int show), { kvPage.showCursor(show !== 0); });
 EM_JS(int, KvCreateCanvas, (int width, int height, int fullscreen), {
   return kvPage.createCanvas(width, height, fullscreen !== 0) ? 1 : 0;
 });
-EM_JS(void, KvShowCanvas, (), { kvPage.showCanvas(); });
+EM_ASYNC_JS(void, KvShowCanvas, (), { await kvPage.showCanvas(); });
 EM_JS(void, KvHideCanvas, (), { kvPage.hideCanvas(); });
 EM_ASYNC_JS(void, KvNextRefresh, (), { await kvPage.nextRefresh(); });
 EM_JS(void, KvProgramEnded, (int notStarted), { kvPage.programEnded(notStarted !== 0); });
@@ -249,6 +249,7 @@ bool MakeGLContextCurrent(Window*) {
   return web_gl::AttachContext();
 }
 
+// Yields once, so that the page shows the canvas before the show loads.
 void ShowMainWindow(Window*) {
   KvShowCanvas();
   canvasShown = true;
