@@ -181,36 +181,6 @@ class Page(unittest.TestCase):
                     self.assertFalse(self.browser.run("!!document.fullscreenElement"))
                 self.assertEqual(self.browser.errors(), [])
 
-    def test_frames_match_the_native_capture(self):
-        # The picture scenes are drawn from the music clock alone, so a frame the page
-        # drew at music time t is the capture's frame at t. (The other scenes also turn
-        # with the animation clock, which starts at the page's own start-up.) Tolerance:
-        # a mean difference of 3 levels in 255 and at most 2 % of the pixels off by more
-        # than 10 %: SwiftShader and llvmpipe filter and round differently, and the
-        # picture fades move 1/60 s apart at most between the two clocks.
-        self.load()
-        self.start_windowed()
-        shots = []
-        for wanted in (44.0, 62.0):
-            self.browser.wait_for("Module._KvMusicSeconds() > %f" % wanted, timeout=wanted + 60,
-                                  what="music time %.1f" % wanted)
-            self.browser.run("kvPage.holdFrames()")
-            shown = self.music()
-            shots.append((shown, self.shot("page-%.3f" % shown, "#kv-canvas")))
-            self.browser.run("kvPage.releaseFrames()")
-        self.assertEqual(self.browser.errors(), [])
-        stills = os.path.join(ARTIFACTS, "native")
-        subprocess.run([CAPTURE, "--fps", "1000", "--png", stills, "--stills",
-                        ",".join("%.3f" % shown for shown, _ in shots)],
-                       check=True, capture_output=True)
-        for shown, page in shots:
-            native = os.path.join(stills, "%.3f.png" % shown)
-            mean, far = image_difference(page, native)
-            print("web tests: %.3f s: mean difference %.2f, %.2f %% of pixels far off"
-                  % (shown, mean, 100 * far), file=sys.stderr)
-            self.assertLess(mean, 3.0, native)
-            self.assertLess(far, 0.02, native)
-
     def test_full_screen_run_ends_when_full_screen_is_left(self):
         # Full screen is checked by default: the accepting key press asks for it, the
         # canvas keeps its size and is scaled to the screen, and leaving full screen (the
@@ -229,22 +199,49 @@ class Page(unittest.TestCase):
         self.assertEqual(self.notice(), ["The show has ended.", "Play again"])
         self.assertEqual(self.browser.errors(), [])
 
-    def test_show_plays_in_time_and_ends_on_escape(self):
+    def test_show_plays_in_time_matches_the_capture_and_ends_on_escape(self):
+        # One run of the show (it takes a minute to reach the pictures): the music clock
+        # follows the wall clock, the frames match the native capture's, Escape ends it.
+        #
+        # The picture scenes are drawn from the music clock alone, so a frame the page
+        # drew at music time t is the capture's frame at t. (The other scenes also turn
+        # with the animation clock, which starts at the page's own start-up.) Tolerance:
+        # a mean difference of 3 levels in 255 and at most 2 % of the pixels off by more
+        # than 10 %: SwiftShader and llvmpipe filter and round differently (measured:
+        # 0.2 levels, no pixel that far off); a wrong picture, fade or layout is far past it.
         self.load()
         self.start_windowed()
         self.assertEqual(self.browser.run("[document.getElementById('kv-canvas').width,"
                                           " document.getElementById('kv-canvas').height]"), [800, 600])
-        # The music clock follows the wall clock (it is what the context plays).
         wall0, music0 = time.monotonic(), self.music()
         time.sleep(4)
         wall1, music1 = time.monotonic(), self.music()
         self.assertAlmostEqual(music1 - music0, wall1 - wall0, delta=0.15 * (wall1 - wall0) + 0.25)
         self.shot("show")
+        shots = []
+        for wanted in (44.0, 62.0):
+            self.browser.wait_for("Module._KvMusicSeconds() > %f" % wanted, timeout=wanted + 60,
+                                  what="music time %.1f" % wanted)
+            self.browser.run("kvPage.holdFrames()")
+            shown = self.music()
+            shots.append((shown, self.shot("page-%.3f" % shown, "#kv-canvas")))
+            self.browser.run("kvPage.releaseFrames()")
         self.browser.escape()
         self.browser.wait_for("document.getElementById('kv-notice').style.display === 'block'")
         self.assertEqual(self.notice(), ["The show has ended.", "Play again"])
         self.shot("ended")
         self.assertEqual(self.browser.errors(), [])
+        stills = os.path.join(ARTIFACTS, "native")
+        subprocess.run([CAPTURE, "--fps", "1000", "--png", stills, "--stills",
+                        ",".join("%.3f" % shown for shown, _ in shots)],
+                       check=True, capture_output=True)
+        for shown, page in shots:
+            native = os.path.join(stills, "%.3f.png" % shown)
+            mean, far = image_difference(page, native)
+            print("web tests: %.3f s: mean difference %.2f, %.2f %% of pixels far off"
+                  % (shown, mean, 100 * far), file=sys.stderr)
+            self.assertLess(mean, 3.0, native)
+            self.assertLess(far, 0.02, native)
 
 
 if __name__ == "__main__":
