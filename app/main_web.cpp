@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include "app/program.h"
+#include "audio/audio_library.h"
 #include "audio/music.h"
 
 extern "C" void KvAfterProgram();
@@ -13,5 +14,9 @@ int main() {
   return exitCode;
 }
 
-// The music clock the frames are drawn at, for the page's tests and benchmark.
+// For the page's tests and benchmark: the music time the last frame was drawn at, and
+// the music clock itself, read now.
 extern "C" EMSCRIPTEN_KEEPALIVE double KvMusicSeconds() { return musicSeconds; }
+extern "C" EMSCRIPTEN_KEEPALIVE double KvHeardSeconds() {
+  return audio::StreamPositionSeconds(musicStream);
+}

@@ -151,7 +151,10 @@ class Browser:
     def wait_for(self, expression, timeout=60, what=None):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            value = self.run(expression)
+            try:
+                value = self.run(expression)
+            except RuntimeError:
+                value = None  # the page is still loading: its elements are not there yet
             if value:
                 return value
             time.sleep(0.05)

@@ -141,6 +141,16 @@ class Page(unittest.TestCase):
         self.shot("not-started")
         self.assertEqual(self.browser.errors(), [])
 
+    def test_without_webgl2_the_page_says_so(self):
+        self.browser.open(self.server.url, "HTMLCanvasElement.prototype.getContext = (get =>"
+                          " function (kind, ...rest) { return kind === 'webgl2' ? null :"
+                          " get.call(this, kind, ...rest); })(HTMLCanvasElement.prototype.getContext);")
+        self.browser.wait_for("document.getElementById('kv-notice').style.display === 'block'")
+        self.assertIn("no WebGL 2", self.notice()[0])
+        self.assertFalse(self.browser.run("!!document.getElementById('kv-dialog') ||"
+                                          " typeof Module._main === 'function'"))
+        self.assertEqual(self.browser.errors(), [])
+
     def test_sixteen_bits_warns_then_plays(self):
         self.load()
         self.browser.click('#kv-dialog [data-id="1010"]')
@@ -213,10 +223,15 @@ class Page(unittest.TestCase):
         self.start_windowed()
         self.assertEqual(self.browser.run("[document.getElementById('kv-canvas').width,"
                                           " document.getElementById('kv-canvas').height]"), [800, 600])
-        wall0, music0 = time.monotonic(), self.music()
-        time.sleep(4)
-        wall1, music1 = time.monotonic(), self.music()
-        self.assertAlmostEqual(music1 - music0, wall1 - wall0, delta=0.15 * (wall1 - wall0) + 0.25)
+        # The clock read as the frames read it, between frames: 0.1 s over 6 s is two
+        # readings' round trips to the page; a clock 2 % fast or slow is past it.
+        heard = "Module._KvHeardSeconds()"
+        wall0, music0 = time.monotonic(), self.browser.run(heard)
+        time.sleep(6)
+        wall1, music1 = time.monotonic(), self.browser.run(heard)
+        print("web tests: music %.3f s in %.3f s of wall time" % (music1 - music0, wall1 - wall0),
+              file=sys.stderr)
+        self.assertAlmostEqual(music1 - music0, wall1 - wall0, delta=0.1)
         self.shot("show")
         shots = []
         for wanted in (44.0, 62.0):
