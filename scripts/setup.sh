@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config clang-format git
-  libsdl2-dev libgtk-3-dev libgl-dev libglu1-mesa-dev libosmesa6-dev
+  libsdl2-dev libgtk-3-dev libgl-dev libglu1-mesa-dev libosmesa6-dev libegl-dev libgles-dev
   libvorbis-dev libkissfft-dev libfreetype-dev fonts-dejavu-core libpng-dev
   libgtest-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils xfonts-base imagemagick

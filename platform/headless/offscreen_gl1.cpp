@@ -107,10 +107,15 @@ namespace offscreen {
 bool Open(int newWidth, int newHeight) {
   Close();
   if (newWidth <= 0 || newHeight <= 0) return false;
-  display = OpenDisplay();
-  if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) {
-    display = EGL_NO_DISPLAY;
-    return false;
+  // The display stays initialised once opened: EGL gives the process the same one
+  // each time, and terminating it would unload Mesa's driver, after which the leak
+  // checker can no longer tell the driver's own allocations from ours.
+  if (display == EGL_NO_DISPLAY) {
+    display = OpenDisplay();
+    if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) {
+      display = EGL_NO_DISPLAY;
+      return false;
+    }
   }
   EGLConfig config = ChooseConfig();
   if (config == nullptr || !eglBindAPI(EGL_OPENGL_ES_API)) {
@@ -145,9 +150,7 @@ void Close() {
     eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (context != EGL_NO_CONTEXT) eglDestroyContext(display, context);
     if (surface != EGL_NO_SURFACE) eglDestroySurface(display, surface);
-    eglTerminate(display);
   }
-  display = EGL_NO_DISPLAY;
   surface = EGL_NO_SURFACE;
   context = EGL_NO_CONTEXT;
   width = 0;

@@ -50,14 +50,14 @@ Clip Transform(const Matrix& m, const std::array<GLfloat, 4>& v) {
 }
 
 // Whether the polygon faces the viewer (counter-clockwise in window coordinates).
-bool FacesFront(const std::vector<Clip>& clip) {
+bool FacesFront(const Clip* clip, size_t count) {
   double area = 0.0;
   const bool allInFront =
-      std::all_of(clip.begin(), clip.end(), [](const Clip& c) { return c[3] > 0.0f; });
+      std::all_of(clip, clip + count, [](const Clip& c) { return c[3] > 0.0f; });
   if (allInFront) {
-    for (size_t i = 0; i < clip.size(); ++i) {
+    for (size_t i = 0; i < count; ++i) {
       const Clip& a = clip[i];
-      const Clip& b = clip[(i + 1) % clip.size()];
+      const Clip& b = clip[(i + 1) % count];
       area += static_cast<double>(a[0] / a[3]) * (b[1] / b[3]) -
               static_cast<double>(b[0] / b[3]) * (a[1] / a[3]);
     }
@@ -130,7 +130,7 @@ void AppendPolygonEdges(const Vertex* corners, size_t count) {
   const ServerState& s = context.state;
   const Matrix& modelview = context.modelview.Top();
   const Matrix mvp = Multiply(context.projection.Top(), modelview);
-  std::vector<Clip> clip(count);
+  std::array<Clip, 4> clip{};
   std::array<LinePoint, 4> points{};
   for (size_t i = 0; i < count; ++i) {
     clip[i] = Transform(mvp, corners[i].position);
@@ -139,7 +139,7 @@ void AppendPolygonEdges(const Vertex* corners, size_t count) {
   }
   if (s.cullFace) {
     if (s.cullFaceMode == GL_FRONT_AND_BACK) return;
-    const bool front = FacesFront(clip);
+    const bool front = FacesFront(clip.data(), count);
     if (front == (s.cullFaceMode == GL_FRONT)) return;
   }
   for (size_t i = 0; i < count; ++i) AppendEdge(points[i], points[(i + 1) % count], s);

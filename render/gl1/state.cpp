@@ -123,7 +123,10 @@ void MultiplyCurrent(const Matrix& m) {
   top = Multiply(top, m);
 }
 
-// Copies the state of the groups in `mask` from one record to another.
+// Copies the state of the groups in `mask` from one record to another. Of
+// GL_TEXTURE_BIT the units' enables, bindings and environments are kept; the bound
+// textures' own parameters, which GL saves too, are not: nothing the show pushes
+// changes them.
 void CopyGroups(GLbitfield mask, const ServerState& from, ServerState& to) {
   if (mask & GL_CURRENT_BIT) {
     to.color = from.color;

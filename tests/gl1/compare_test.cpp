@@ -28,7 +28,8 @@ using capture::RgbImage;
 // - geometry: the subset multiplies the matrices on the CPU in its own order of
 //   operations, so a triangle edge can land on the other side of a pixel centre and
 //   change that pixel completely: the worst difference may be large, but only on a
-//   few edge pixels;
+//   few edge pixels. Quads are split on the same diagonal as Mesa's; split on the
+//   other, the tunnel's bent quads differ on 11 % of the frame (tried);
 // - fog: the subset takes the linear fog factor per fragment from the eye distance
 //   interpolated over the triangle. The tunnel's rings lie at eye distances 2, 4, ...,
 //   so the fog's start (10) and end (20) fall on vertices, where a factor taken per
@@ -58,6 +59,7 @@ struct Still {
 // Full-screen pictures have no edges: rounding only.
 constexpr SceneTolerance kFlat{0.05, 2, 0.0001};
 constexpr SceneTolerance kEdges{0.3, 4, 0.002};
+constexpr SceneTolerance kMeshTolerance{0.3, 4, 0.006};
 const std::vector<Still> kStills{
     {"intro_title", 5.0, kEdges},       {"intro_before_gate", 13.5, kEdges},
     {"intro_after_gate", 20.0, kEdges}, {"cube_off_beat", 30.0, kEdges},
@@ -160,6 +162,26 @@ bool CaptureStills() {
 
 class Gl1Against_Mesa : public ::testing::TestWithParam<Still> {};
 
+// The intro's mesh passes on a test mesh, by both pipelines (mesh_pass.cpp).
+bool DrawMeshPasses() {
+  static const bool drawn = [] {
+    for (const auto& [program, folder] : {std::pair{KV2005_MESA_MESH_PASS, "mesh_mesa"},
+                                          std::pair{KV2005_GL1_MESH_PASS, "mesh_gl1"}}) {
+      std::error_code code;
+      fs::remove_all(kDrawnFolder + "/" + folder, code);
+      fs::create_directories(kDrawnFolder + "/" + folder, code);
+      fs::create_directories(kDrawnFolder + "/side_by_side", code);
+      const auto run = capture_test::RunCaptureProgram(program, {kDrawnFolder + "/" + folder});
+      if (run.exitCode != 0) {
+        std::fprintf(stderr, "%s failed: %s\n", program, run.err.c_str());
+        return false;
+      }
+    }
+    return true;
+  }();
+  return drawn;
+}
+
 TEST_P(Gl1Against_Mesa, AgreesWithinItsSceneTolerance) {
   ASSERT_TRUE(CaptureStills()) << "a capture of the stills failed";
   const Still& still = GetParam();
@@ -178,6 +200,32 @@ TEST_P(Gl1Against_Mesa, AgreesWithinItsSceneTolerance) {
   EXPECT_LE(m.differingShare, tolerance.differingShare)
       << still.name << ": worst channel difference " << m.worstDifference;
 }
+
+// The mesh pass (unit 1 added signed over unit 0) and the outline pass (the back
+// faces' edges as 2.5-pixel smooth lines) at three tumbling angles. The textured
+// surface agrees to rounding (a unit); the pixels that differ are on the outline
+// along the silhouette, where each pipeline covers the fringe of a smooth line its
+// own way: measured, 0.18-0.30 % of the frame, by at most the background's 10 levels,
+// mean 0.06-0.13. The tolerance is about twice that.
+class MeshPasses : public ::testing::TestWithParam<int> {};
+
+TEST_P(MeshPasses, AgreeWithMesa) {
+  ASSERT_TRUE(DrawMeshPasses()) << "drawing the mesh passes failed";
+  const std::string file = "mesh-" + std::to_string(GetParam()) + ".png";
+  RgbImage mesa, layer;
+  ASSERT_TRUE(capture::ReadPng(kDrawnFolder + "/mesh_mesa/" + file, mesa));
+  ASSERT_TRUE(capture::ReadPng(kDrawnFolder + "/mesh_gl1/" + file, layer));
+  ASSERT_EQ(mesa.pixels.size(), layer.pixels.size());
+  WriteSideBySide(kDrawnFolder + "/side_by_side/" + file, mesa, layer);
+  const Measured m = Measure(mesa, layer, kMeshTolerance.pixelDifference);
+  std::printf("%-18s %7s    mean %.3f  worst %3d  differing %.3f%%\n", file.c_str(), "",
+              m.meanDifference, m.worstDifference, m.differingShare * 100.0);
+  EXPECT_LE(m.meanDifference, kMeshTolerance.meanDifference);
+  EXPECT_LE(m.differingShare, kMeshTolerance.differingShare)
+      << "worst channel difference " << m.worstDifference;
+}
+
+INSTANTIATE_TEST_SUITE_P(Angles, MeshPasses, ::testing::Values(5, 20, 70));
 
 // The comparison itself must see a wrong picture: the subset's frame against Mesa's
 // frame of another scene, and against its own frame flipped upside down.
