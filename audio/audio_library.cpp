@@ -239,43 +239,6 @@ bool DecodeMore(Stream& stream, int64_t maxSamples) {
   return true;
 }
 
-void RunDecoder(Stream& stream) {
-  using namespace std::chrono_literals;
-  // The ring holds seconds ahead of the device, so the thread sleeps until a good part
-  // of it has been played and then refills it in one go: a few wake-ups a second.
-  constexpr int64_t kFull = kRing - kHistory;
-  constexpr int64_t kRefillBelow = kFull - kRing / 8;
-  bool more = true;
-  std::unique_lock lock(stream.quitMutex);
-  while (!stream.quit) {
-    lock.unlock();
-    const auto ahead = [&] {
-      return stream.decodedEnd.load(std::memory_order_relaxed) -
-             stream.playHead.load(std::memory_order_acquire);
-    };
-    if (more && ahead() < kRefillBelow) {
-      while (more && ahead() < kFull && !stream.quitRequested.load(std::memory_order_relaxed)) {
-        more = DecodeMore(stream, std::min<int64_t>(kFull - ahead(), 4096));
-      }
-    }
-    lock.lock();
-    stream.quitSignal.wait_for(lock, 100ms, [&] { return stream.quit; });
-  }
-}
-
-void StopDecoder(Stream& stream) {
-  if (!stream.decoder.joinable()) return;
-  {
-    std::lock_guard lock(stream.quitMutex);
-    stream.quit = true;
-  }
-  stream.quitRequested.store(true);
-  stream.quitSignal.notify_all();
-  stream.decoder.join();
-  stream.quit = false;
-  stream.quitRequested.store(false);
-}
-
 void PrepareSpectrum() { Work(); }
 
 Stream* Find(uint32_t handle) {
@@ -326,7 +289,7 @@ uint32_t OpenStream(const char* path) {
   stream->step = (static_cast<uint64_t>(stream->rate) << 32) / static_cast<uint64_t>(OutputRate());
   // The first samples are there before the stream is played, so it starts at once.
   DecodeMore(*stream, 8192);
-  stream->decoder = std::thread(RunDecoder, std::ref(*stream));
+  StartDecoder(*stream);
   return handle;
 }
 

@@ -111,11 +111,14 @@ int64_t HeardPosition(Stream& stream) {
   const SnapshotValues snapshot = Read(stream.snapshot);
   int64_t heard = snapshot.start;
   if (snapshot.counter != 0) {
+    // An output that mixes ahead of the speaker (the browser's) stamps a chunk with the
+    // moment its start will be heard, which can still lie ahead: the position is then
+    // before the chunk's start, by the time still to go.
     const double elapsed =
         (static_cast<double>(OutputClockNow()) - static_cast<double>(snapshot.counter)) /
         static_cast<double>(OutputClockFrequency());
     heard += static_cast<int64_t>(std::floor(elapsed * stream.rate));
-    heard = std::min(heard, snapshot.end);
+    heard = std::clamp<int64_t>(heard, 0, snapshot.end);
   }
   stream.lastPosition = std::max(stream.lastPosition, heard);
   return stream.lastPosition;
@@ -146,7 +149,7 @@ bool PlayStream(uint32_t handle) {
     stream->silenceOwed = 0;
     stream->playHead.store(0);
     DecodeMore(*stream, 8192);
-    stream->decoder = std::thread(RunDecoder, std::ref(*stream));
+    StartDecoder(*stream);
   }
   stream->playHead.store(0);
   stream->playFraction = 0;

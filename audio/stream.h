@@ -90,8 +90,10 @@ std::unique_ptr<Stream> OpenVorbis(const char* path);
 // Decodes at most maxSamples more samples into the ring; false at the end of the
 // file (or an error that ends it), after marking the stream ended.
 bool DecodeMore(Stream& stream, int64_t maxSamples);
-// Playback: the decoder thread that keeps the ring filled ahead of the play head.
-void RunDecoder(Stream& stream);
+// Playback: what keeps the ring filled ahead of the play head (one file per kind of
+// system: a decoder thread in decoder_thread.cpp; in the browser, which gives the
+// program no thread, the output's own pull in decoder_web.cpp).
+void StartDecoder(Stream& stream);
 void StopDecoder(Stream& stream);
 // Decoding and the FFT set up before the first spectrum is asked for.
 void PrepareSpectrum();

@@ -3,8 +3,8 @@
 // The portable core (app/, show/, render/, timing/) reaches the OS only through these
 // calls. The one exception is audio/: its sound output and its safe file opening are a
 // small file per OS beside the library (output_sdl.cpp / output_win32.cpp,
-// file_posix.cpp / file_win32.cpp), chosen by the build. platform/linux/ implements them with SDL2 and GTK 3,
-// platform/win32/ with Win32 and WGL, platform/headless/ without a window (a scripted
+// file_posix.cpp / file_win32.cpp), chosen by the build. platform/linux/ implements them with SDL2
+// and GTK 3, platform/win32/ with Win32 and WGL, platform/headless/ without a window (a scripted
 // fake for tests, an offscreen GL context for the capture tool). Each program links
 // exactly one implementation.
 //

@@ -90,16 +90,18 @@ struct Workspace {
   size_t rowValues = 0;
   BoxFilter across, down;
 
+  // Left uninitialised, as make_unique_for_overwrite would, which the browser build's
+  // standard library does not have yet.
   uint32_t* Pixels(size_t count) {
     if (count > pixelCount) {
-      pixels = std::make_unique_for_overwrite<uint32_t[]>(count);
+      pixels.reset(new uint32_t[count]);
       pixelCount = count;
     }
     return pixels.get();
   }
   uint16_t* Rows(size_t values) {
     if (values > rowValues) {
-      rows = std::make_unique_for_overwrite<uint16_t[]>(values);
+      rows.reset(new uint16_t[values]);
       rowValues = values;
     }
     return rows.get();

@@ -44,30 +44,11 @@ export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 
 # ---- Libraries from Debian's source packages --------------------------------
 
-# Fetched with apt's own options and private folders: the machine's apt configuration
-# is only read (its deb entries, turned into deb-src entries), never changed.
+# shellcheck source=lib/debian-sources.sh
+. "$root/scripts/lib/debian-sources.sh"
 fetch_sources() {
-  local apt=$deps/apt
-  rm -rf "$apt" "$deps/src"
-  mkdir -p "$apt/sources.d" "$apt/lists/partial" "$apt/cache/archives/partial" "$deps/src"
-  local i=0 f
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -e "$f" ] || continue
-    sed -E 's/^Types:.*/Types: deb-src/' "$f" >"$apt/sources.d/machine-$((i++)).sources"
-  done
-  : >"$apt/sources.list"
-  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [ -e "$f" ] || continue
-    sed -nE 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$f" >>"$apt/sources.list"
-  done
-  local options=(-o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=$apt/sources.d"
-                 -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache"
-                 -o "APT::Sandbox::User=$(id -un)")
   say "fetching the sources of libogg, libvorbis and kissfft"
-  apt-get "${options[@]}" update -qq
-  (cd "$deps/src" && apt-get "${options[@]}" source --download-only -qq libogg libvorbis kissfft)
-  # Unpacked with Debian's patches applied.
-  (cd "$deps/src" && for dsc in *.dsc; do dpkg-source -x "$dsc" >/dev/null 2>&1; done)
+  fetch_debian_sources "$deps" libogg libvorbis kissfft
 }
 
 # cross_build SOURCE [CMAKE OPTIONS...]: a static build installed into the prefix.

@@ -6,6 +6,7 @@
 #   package  building the Debian package (scripts/package.sh)
 #   windows  cross-building the Windows zip (scripts/build-windows.sh)
 #   release  the release folder: package, Windows zip and a video (scripts/release.sh)
+#   web      the browser build and its page's tests (scripts/build-web.sh)
 #   test     everything every test needs, Wine and lintian included (scripts/test.sh)
 #
 # Without a purpose: test. Every purpose builds the show, so each includes run.
@@ -39,6 +40,9 @@ test=(
   desktop-file-utils appstream man-db lintian python3-debian
   wine wine64 googletest unzip
 )
+# The browser build (scripts/build-web.sh): Emscripten with the node it runs on; its
+# tests (tests/web/) drive a headless chromium with python3-websocket.
+web=(emscripten nodejs dpkg-dev chromium python3-websocket)
 
 packages=("${run[@]}")
 for purpose in "${@:-test}"; do
@@ -47,9 +51,10 @@ for purpose in "${@:-test}"; do
     package) packages+=("${package[@]}") ;;
     windows) packages+=("${windows[@]}") ;;
     release) packages+=("${package[@]}" "${windows[@]}" "${release[@]}") ;;
-    test) packages+=("${package[@]}" "${windows[@]}" "${release[@]}" "${test[@]}") ;;
+    web) packages+=("${web[@]}") ;;
+    test) packages+=("${package[@]}" "${windows[@]}" "${release[@]}" "${web[@]}" "${test[@]}") ;;
     *)
-      echo "setup.sh: unknown purpose '$purpose' (run, package, windows, release, test)" >&2
+      echo "setup.sh: unknown purpose '$purpose' (run, package, windows, release, web, test)" >&2
       exit 2
       ;;
   esac

@@ -21,4 +21,6 @@ ctest --output-on-failure -j"$(nproc)" "$@"
 # The Windows build, cross-built and tested under Wine on Xvfb, with the bitmaps and
 # the music the native build above has made.
 KV_HOST_BUILD_DIR="$root/build" "$root/scripts/build-windows.sh" --tests "$@"
+# The browser build, its page tested in headless chromium against the native capture.
+KV_HOST_BUILD_DIR="$root/build" "$root/scripts/build-web.sh" --tests
 "$root/scripts/sanitize.sh" "$@"
