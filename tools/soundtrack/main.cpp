@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "tools/soundtrack/ogg_writer.h"
 #include "tools/soundtrack/dsp.h"
+#include "tools/soundtrack/ogg_writer.h"
 #include "tools/soundtrack/piece.h"
 
 int main(int argc, char** argv) {
