@@ -37,13 +37,14 @@ void SetShowViewport(int width, int height) {
   glViewport(current.x, current.y, current.width, current.height);
 }
 
+// Every scene runs inside a save and restore of all attribute groups, so the colour
+// mask here is always the default one that lets a clear write every channel.
 void PaintViewportBars() {
   const bool pillars = current.width < drawableWidth;
   const bool letterbox = current.height < drawableHeight;
   if (!pillars && !letterbox) return;
   glPushAttrib(GL_SCISSOR_BIT | GL_COLOR_BUFFER_BIT | GL_ENABLE_BIT);
   glEnable(GL_SCISSOR_TEST);
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
   if (pillars) {
     glScissor(0, 0, current.x, drawableHeight);

@@ -19,20 +19,6 @@ std::vector<uint8_t> colorBuffer;  // the image OSMesa draws into, RGBA bytes
 int width = 0;
 int height = 0;
 
-std::vector<std::string> hiddenExtensions;
-
-// Whether the extension string lists this exact token.
-bool ListsExtension(std::string_view list, std::string_view extension) {
-  if (extension.empty()) return false;
-  while (!list.empty()) {
-    const size_t space = list.find(' ');
-    if (list.substr(0, space) == extension) return true;
-    if (space == std::string_view::npos) break;
-    list.remove_prefix(space + 1);
-  }
-  return false;
-}
-
 }  // namespace
 
 namespace offscreen {
@@ -110,16 +96,6 @@ Pixel ReadPixel(int x, int y) {
 
 }  // namespace offscreen
 
-namespace headless {
-
-void HideGLExtension(const char* extension) {
-  if (extension != nullptr) hiddenExtensions.emplace_back(extension);
-}
-
-void ShowAllGLExtensions() { hiddenExtensions.clear(); }
-
-}  // namespace headless
-
 namespace platform {
 
 // OSMesa, like GLX, resolves names it has never heard of, so the context's
@@ -128,12 +104,8 @@ void* GetGLExtensionProc(const char* extension, const char* name) {
   if (extension == nullptr || name == nullptr || OSMesaGetCurrentContext() == nullptr) {
     return nullptr;
   }
-  if (std::find(hiddenExtensions.begin(), hiddenExtensions.end(), extension) !=
-      hiddenExtensions.end()) {
-    return nullptr;
-  }
   const auto* list = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-  if (list == nullptr || !ListsExtension(list, extension)) return nullptr;
+  if (!headless::OffersGLExtension(list, extension)) return nullptr;
   return reinterpret_cast<void*>(OSMesaGetProcAddress(name));
 }
 

@@ -23,22 +23,10 @@ namespace {
 EGLDisplay display = EGL_NO_DISPLAY;
 EGLSurface surface = EGL_NO_SURFACE;
 EGLContext context = EGL_NO_CONTEXT;
+EGLConfig surfaceConfig = nullptr;
 bool layerStarted = false;
 int width = 0;
 int height = 0;
-
-std::vector<std::string> hiddenExtensions;
-
-bool ListsExtension(std::string_view list, std::string_view extension) {
-  if (extension.empty()) return false;
-  while (!list.empty()) {
-    const size_t space = list.find(' ');
-    if (list.substr(0, space) == extension) return true;
-    if (space == std::string_view::npos) break;
-    list.remove_prefix(space + 1);
-  }
-  return false;
-}
 
 // Mesa's surfaceless platform needs no display server; asked for by name, so no
 // EGL_PLATFORM variable is needed.
@@ -117,7 +105,8 @@ bool Open(int newWidth, int newHeight) {
       return false;
     }
   }
-  EGLConfig config = ChooseConfig();
+  const EGLConfig config = ChooseConfig();
+  surfaceConfig = config;
   if (config == nullptr || !eglBindAPI(EGL_OPENGL_ES_API)) {
     Close();
     return false;
@@ -143,6 +132,24 @@ bool Open(int newWidth, int newHeight) {
   return true;
 }
 
+// A new drawable of the new size for the same context, as a window's surface changes
+// size under its context; its content starts cleared.
+bool Resize(int newWidth, int newHeight) {
+  if (context == EGL_NO_CONTEXT || newWidth <= 0 || newHeight <= 0) return false;
+  const EGLint surfaceAttributes[] = {EGL_WIDTH, newWidth, EGL_HEIGHT, newHeight, EGL_NONE};
+  const EGLSurface resized = eglCreatePbufferSurface(display, surfaceConfig, surfaceAttributes);
+  if (resized == EGL_NO_SURFACE) return false;
+  if (!eglMakeCurrent(display, resized, resized, context)) {
+    eglDestroySurface(display, resized);
+    return false;
+  }
+  eglDestroySurface(display, surface);
+  surface = resized;
+  width = newWidth;
+  height = newHeight;
+  return true;
+}
+
 void Close() {
   if (layerStarted) gl1::Stop();
   layerStarted = false;
@@ -153,6 +160,7 @@ void Close() {
   }
   surface = EGL_NO_SURFACE;
   context = EGL_NO_CONTEXT;
+  surfaceConfig = nullptr;
   width = 0;
   height = 0;
 }
@@ -173,28 +181,14 @@ Pixel ReadPixel(int x, int y) {
 
 }  // namespace offscreen
 
-namespace headless {
-
-void HideGLExtension(const char* extension) {
-  if (extension != nullptr) hiddenExtensions.emplace_back(extension);
-}
-
-void ShowAllGLExtensions() { hiddenExtensions.clear(); }
-
-}  // namespace headless
-
 namespace platform {
 
 // The subset's functions are linked in: the lookup is the subset's own, behind its
 // extension string.
 void* GetGLExtensionProc(const char* extension, const char* name) {
   if (extension == nullptr || name == nullptr || !layerStarted) return nullptr;
-  if (std::find(hiddenExtensions.begin(), hiddenExtensions.end(), extension) !=
-      hiddenExtensions.end()) {
-    return nullptr;
-  }
   const auto* list = reinterpret_cast<const char*>(gl1::glGetString(GL_EXTENSIONS));
-  if (list == nullptr || !ListsExtension(list, extension)) return nullptr;
+  if (!headless::OffersGLExtension(list, extension)) return nullptr;
   return gl1::LookUpFunction(name);
 }
 
