@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
   audio::PlayStream(stream);
   for (const double click : clicks) {
     for (;;) {
-      const double heard = audio::BytesToSeconds(stream, audio::StreamPosition(stream));
+      const double heard = audio::StreamPositionSeconds(stream);
       if (heard >= click) break;
       Sleep(1);
     }

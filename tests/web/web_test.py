@@ -39,7 +39,8 @@ def control_table():
     styles = {m[0]: int(m[1], 16) for m in re.findall(
         r"constexpr uint32_t (\w+) = 0x([0-9A-Fa-f]+);", types)}
     rows = []
-    for m in re.finditer(r'\{(-?\w+), (\w+), ([\w |]+), "([^"]*)", (\d+),', text):
+    # The fifth field is the bitmap: 0, or its name from resources/bitmap_ids.h.
+    for m in re.finditer(r'\{(-?\w+), (\w+), ([\w |]+), "([^"]*)", (\w+),', text):
         ident = int(m[1]) if m[1].lstrip("-").isdigit() else ids[m[1]]
         style = 0
         for flag in m[3].split("|"):
