@@ -27,7 +27,7 @@
 #include "render/gl.h"
 #include "render/mipmap_chain.h"
 #include "resources/bitmap_ids.h"
-#include "show/scenes.h"
+#include "show/show.h"
 
 namespace {
 
@@ -52,11 +52,7 @@ constexpr const char* kPathLabels[] = {"gluBuild2DMipmaps", "mipmap chain",
 void UploadAll(Path path) {
   if (path == Path::Loaders) {
     headless::Reset();
-    LoadIntroScene();
-    LoadPictureScene();
-    LoadSlideshowScene();
-    LoadTunnelScene();
-    LoadCubeScene();
+    LoadShow(WarmUp::kSkip);
     glFinish();
     return;
   }
@@ -163,21 +159,18 @@ BENCHMARK(BM_StartShowUploads_SideBySide)
     ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
 
-// The scene loaders as StartShow runs them, in one process, each time in a new context.
+// The show's start-up without its warm-up (the loaders), in one process, each time in a
+// new context.
 void BM_StartShowLoaders_WarmProcess(benchmark::State& state) {
   headless::Reset();
   for (auto _ : state) {
     state.PauseTiming();
     offscreen::Open(800, 600);
     state.ResumeTiming();
-    LoadIntroScene();
-    LoadPictureScene();
-    LoadSlideshowScene();
-    LoadTunnelScene();
-    LoadCubeScene();
+    LoadShow(WarmUp::kSkip);
     glFinish();
     state.PauseTiming();
-    ReleaseIntroScene();
+    ReleaseShow();
     offscreen::Close();
     state.ResumeTiming();
   }
