@@ -76,12 +76,7 @@ void DrawMeshPasses(const TexturedMesh& mesh, GLuint base, GLuint scroll, float 
 
   glPushAttrib(GL_TEXTURE_BIT);
   multitexture.glActiveTextureARB(GL_TEXTURE1_ARB);
-  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE_ARB);
-  glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, GL_ADD_SIGNED_ARB);
-  glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB_ARB, GL_PREVIOUS_ARB);
-  glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB_ARB, GL_SRC_COLOR);
-  glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB_ARB, GL_TEXTURE);
-  glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB_ARB, GL_SRC_COLOR);
+  CombineWithPreviousUnit(GL_ADD_SIGNED_ARB);
   glColor4ub(255, 255, 255, 255);
   glScalef(4.5f, 4.5f, 4.5f);
   DrawMeshMultitextured(mesh, base, scroll, 0.2f * t, true, false);
