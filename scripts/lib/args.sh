@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # args.sh -- sourced by every script for its arguments: --help prints the usage line and
 # the comment at the top of the script; what a script does not know is refused, with
 # exit code 2 and one line, before it installs, builds or removes anything.
@@ -26,31 +27,24 @@ kv_check_ctest_arguments() {
   shift
   while [ $# -gt 0 ]; do
     case $1 in
+      # Options with a value of their own.
       -R | -E | -L | -LE | -I | -C | --tests-regex | --exclude-regex | --label-regex | \
         --label-exclude | --build-config | --timeout | --repeat | --repeat-until-fail | \
         --output-junit)
         [ $# -ge 2 ] || kv_refuse "$name" "$1 needs a value"
-        shift 2
+        shift
         ;;
+      # The number of jobs may follow, or not.
       -j | --parallel)
-        shift
-        case ${1:-} in [0-9]*) shift ;; esac
+        case ${2:-} in [0-9]*) shift ;; esac
         ;;
-      -j[0-9]* | --*=* | -V | -VV | --verbose | --extra-verbose | --output-on-failure | \
-        --stop-on-failure | --rerun-failed | -N | --show-only | -Q | --quiet | --progress | \
-        --schedule-random | --no-tests=error | --no-tests=ignore)
-        case $1 in
-          --*=*)
-            case ${1%%=*} in
-              --tests-regex | --exclude-regex | --label-regex | --label-exclude | --timeout | \
-                --repeat | --parallel | --build-config | --output-junit | --show-only | --no-tests) ;;
-              *) kv_unknown "$name" "$1" ;;
-            esac
-            ;;
-        esac
-        shift
-        ;;
+      -j[0-9]* | --tests-regex=* | --exclude-regex=* | --label-regex=* | --label-exclude=* | \
+        --timeout=* | --repeat=* | --parallel=* | --build-config=* | --output-junit=* | \
+        --show-only=* | --no-tests=*) ;;
+      -V | -VV | --verbose | --extra-verbose | --output-on-failure | --stop-on-failure | \
+        --rerun-failed | -N | --show-only | -Q | --quiet | --progress | --schedule-random) ;;
       *) kv_unknown "$name" "$1" ;;
     esac
+    shift
   done
 }
