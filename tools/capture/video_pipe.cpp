@@ -139,6 +139,9 @@ pid_t StartEncoder(const std::string& program, const std::vector<std::string>& a
     // The capture ignores SIGPIPE and catches the stop signals; ffmpeg gets the
     // default dispositions and an empty mask.
     for (const int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) ::signal(signal, SIG_DFL);
+    // Out of the terminal's foreground group, a message of ffmpeg's would stop it under
+    // `stty tostop`; it is printed instead, as from the capture itself.
+    ::signal(SIGTTOU, SIG_IGN);
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
