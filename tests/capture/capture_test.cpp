@@ -589,7 +589,9 @@ TEST_F(Capture, StopWhileTheFramesMoveInKeepsThemAllAndSaysSo) {
 // Two users share a folder with the sticky bit (mode 1777, as /tmp): a user's frames
 // 000000-000003 and another user's 000004. The first user captures 0-0.5 s again and
 // cannot replace 000004: the run fails, and every earlier frame and the earlier video
-// stay as they were.
+// stay as they were. A 000004 the first user may not write is refused before any frame
+// is drawn; one anybody may write is still the other user's, and the sticky bit refuses
+// its move only when the frames go in place, after others have moved.
 TEST_F(Capture, FailedRunInASharedStickyFolderLeavesEveryEarlierFrameAndTheVideo) {
   if (geteuid() != 0) GTEST_SKIP() << "giving files to two users needs root";
   constexpr uid_t kUser = 65534;  // nobody runs the capture
@@ -604,14 +606,27 @@ TEST_F(Capture, FailedRunInASharedStickyFolderLeavesEveryEarlierFrameAndTheVideo
     std::ofstream(path) << text;
     EXPECT_EQ(chown(path.c_str(), owner, owner), 0) << path;
   };
-  for (const bool video : {false, true}) {
-    const std::string what = video ? "frames and a video" : "frames";
-    const std::string shared = base + (video ? "/shared-with-video" : "/shared");
-    const std::string videos = base + (video ? "/videos" : "/no-videos");
+  struct Case {
+    const char* what;
+    bool video;
+    mode_t otherMode;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"frames over a file of another user's", false, 0644, "is not writable by this user"},
+      {"frames and a video over a file of another user's", true, 0644,
+       "is not writable by this user"},
+      {"frames over a file anybody may write", false, 0666, "Operation not permitted"},
+      {"frames and a video over a file anybody may write", true, 0666, "Operation not permitted"},
+  };
+  for (const Case& c : cases) {
+    const std::string shared = base + "/shared-" + std::to_string(&c - cases);
+    const std::string videos = base + "/videos-" + std::to_string(&c - cases);
     fs::create_directories(shared);
     ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
     for (int n = 0; n < 4; ++n) give(shared + "/" + FrameName(n), "earlier " + FrameName(n), kUser);
     give(shared + "/000004.png", "the other user's", kOther);
+    ASSERT_EQ(chmod((shared + "/000004.png").c_str(), c.otherMode), 0);
     fs::create_directories(videos);
     ASSERT_EQ(chown(videos.c_str(), kUser, kUser), 0);
     give(videos + "/show.mp4", "earlier video", kUser);
@@ -631,18 +646,19 @@ TEST_F(Capture, FailedRunInASharedStickyFolderLeavesEveryEarlierFrameAndTheVideo
                                        "0.5",
                                        "--png",
                                        shared};
-    if (video) arguments.insert(arguments.end(), {"--video", videos + "/show.mp4"});
+    if (c.video) arguments.insert(arguments.end(), {"--video", videos + "/show.mp4"});
     const auto run = capture_test::RunCaptureProgram("/usr/bin/setpriv", arguments);
-    EXPECT_EQ(run.exitCode, 1) << what << ": " << run.err;
-    EXPECT_NE(run.err.find("'" + shared + "/000004.png'"), std::string::npos) << what << run.err;
-    EXPECT_EQ(ListFolder(shared), FrameNames(0, 5)) << what;
+    EXPECT_EQ(run.exitCode, 1) << c.what << ": " << run.err;
+    EXPECT_NE(run.err.find("'" + shared + "/000004.png'"), std::string::npos) << c.what << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << run.err;
+    EXPECT_EQ(ListFolder(shared), FrameNames(0, 5)) << c.what;
     for (int n = 0; n < 4; ++n) {
       EXPECT_EQ(capture_test::ReadFile(shared + "/" + FrameName(n)), "earlier " + FrameName(n))
-          << what;
+          << c.what;
     }
-    EXPECT_EQ(capture_test::ReadFile(shared + "/000004.png"), "the other user's") << what;
-    EXPECT_EQ(ListFolder(videos), std::vector<std::string>{"show.mp4"}) << what;
-    EXPECT_EQ(capture_test::ReadFile(videos + "/show.mp4"), "earlier video") << what;
+    EXPECT_EQ(capture_test::ReadFile(shared + "/000004.png"), "the other user's") << c.what;
+    EXPECT_EQ(ListFolder(videos), std::vector<std::string>{"show.mp4"}) << c.what;
+    EXPECT_EQ(capture_test::ReadFile(videos + "/show.mp4"), "earlier video") << c.what;
   }
   std::error_code code;
   fs::remove_all(base, code);

@@ -32,8 +32,13 @@ bool CheckReplaceable(const std::string& path, const std::string& what, std::str
   }
   // The write bits as well as access(): root may write any file, but a file its owner
   // made read-only is one they meant to keep.
-  if ((info.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0) {
+  if ((info.st_mode & 0222) == 0) {
     error = quoted + " is read-only; " + what + " does not replace it";
+    return false;
+  }
+  if (::access(path.c_str(), W_OK) != 0) {
+    error = quoted + " is not writable by this user (" + std::strerror(errno) + "); " + what +
+            " does not replace it";
     return false;
   }
   return true;
