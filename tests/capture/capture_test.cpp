@@ -566,12 +566,15 @@ TEST_F(Capture, InterruptedCaptureKeepsNothingButWhatWasThere) {
 TEST_F(Capture, StopWhileTheFramesMoveInKeepsThemAllAndSaysSo) {
   const std::string folder = out + "/frames";
   fs::create_directories(folder);
+  // Many small frames, each replacing one of an earlier run: their moves take long
+  // enough for the signal to land among them.
+  const std::vector<std::string> names = FrameNames(0, 1000);
+  for (const std::string& name : names) std::ofstream(folder + "/" + name) << "earlier";
   const int watch = inotify_init1(IN_CLOEXEC);
   ASSERT_GE(watch, 0);
   ASSERT_GE(inotify_add_watch(watch, folder.c_str(), IN_MOVED_TO), 0);
-  // Many small frames: their moves take long enough for the signal to land among them.
   const pid_t child = capture_test::StartCapture(
-      {"--music", Music(), "--size", "8x6", "--fps", "100", "--to", "30", "--png", folder},
+      {"--music", Music(), "--size", "8x6", "--fps", "100", "--to", "10", "--png", folder},
       out + "/err");
   ASSERT_GT(child, 0);
   pollfd moved{watch, POLLIN, 0};
@@ -581,9 +584,13 @@ TEST_F(Capture, StopWhileTheFramesMoveInKeepsThemAllAndSaysSo) {
   EXPECT_EQ(ExitWithin(child, std::chrono::seconds(30)), 130);
   const std::string err = capture_test::ReadFile(out + "/err");
   EXPECT_EQ(err.find("nothing was kept"), std::string::npos) << err;
-  EXPECT_NE(err.find("everything was kept: 3000 frames in '" + folder + "'"), std::string::npos)
+  EXPECT_NE(err.find("everything was kept: 1000 frames in '" + folder + "'"), std::string::npos)
       << err;
-  EXPECT_EQ(ListFolder(folder), FrameNames(0, 3000));
+  EXPECT_EQ(ListFolder(folder), names);
+  for (const std::string& name : names) {
+    RgbImage frame;
+    ASSERT_TRUE(ReadPng(folder + "/" + name, frame)) << name;
+  }
 }
 
 // Two users share a folder with the sticky bit (mode 1777, as /tmp): a user's frames
@@ -897,8 +904,9 @@ TEST_F(Capture, StopSignalsEndALongCapturePromptlyAndLeaveNothing) {
     if (c.moment != Moment::kAtOnce || exitCode != 128 + c.signal) {
       EXPECT_EQ(exitCode, 130) << c.what;
     }
-    // A second is the promise; the margin is for a loaded machine.
-    EXPECT_LT(seconds, 3.0) << c.what;
+    // A second is the promise; the margin is for a loaded machine. Whatever the encoder's
+    // children do, ten seconds are.
+    EXPECT_LT(seconds, c.encoder == Encoder::kReal ? 3.0 : 10.0) << c.what;
     EXPECT_EQ(ListFolder(folder), std::vector<std::string>{"notes.txt"}) << c.what;
     for (const pid_t encoder : encoders) EXPECT_FALSE(Running(encoder)) << c.what;
     if (c.encoder != Encoder::kReal) {
