@@ -9,7 +9,7 @@
 #
 #   scripts/build-web.sh           the folder
 #   scripts/build-web.sh --tests   also runs the page's tests in headless chromium
-#                                  (extra arguments name test cases)
+#                                  (the other arguments, in any order, name test cases)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,11 +19,22 @@ prefix=$deps/prefix
 host=${KV_HOST_BUILD_DIR:-$out/host}
 jobs=${KV_JOBS:-$(nproc)}
 site=$out/kv2005-web
+# shellcheck source=lib/args.sh
+. "$root/scripts/lib/args.sh"
+usage="scripts/build-web.sh [--tests [TEST CASE...]]"
 with_tests=OFF
-if [ "${1:-}" = "--tests" ]; then
-  with_tests=ON
-  shift
-fi
+rest=()
+for argument in "$@"; do
+  case $argument in
+    --help) kv_help "$0" "$usage"; exit 0 ;;
+    --tests) with_tests=ON ;;
+    -*) kv_unknown build-web "$argument" ;;
+    *) rest+=("$argument") ;;
+  esac
+done
+# Without --tests, there is nothing for a test case's name to name.
+[ "$with_tests" = ON ] || [ ${#rest[@]} -eq 0 ] || kv_unknown build-web "${rest[0]}"
+set -- "${rest[@]}"
 
 say() { echo "build-web: $*" >&2; }
 

@@ -8,7 +8,7 @@
 #
 #   scripts/build-windows.sh           the executable and the zip
 #   scripts/build-windows.sh --tests   also the tests, and runs them under Wine and Xvfb
-#                                      (extra arguments go to ctest)
+#                                      (the other arguments, in any order, go to ctest)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,11 +20,24 @@ prefix=$deps/prefix
 host=${KV_HOST_BUILD_DIR:-$out/host}
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
 jobs=${KV_JOBS:-$(nproc)}
+# shellcheck source=lib/args.sh
+. "$root/scripts/lib/args.sh"
+usage="scripts/build-windows.sh [--tests [CTEST OPTIONS]]"
 with_tests=OFF
-if [ "${1:-}" = "--tests" ]; then
-  with_tests=ON
-  shift
+rest=()
+for argument in "$@"; do
+  case $argument in
+    --help) kv_help "$0" "$usage"; exit 0 ;;
+    --tests) with_tests=ON ;;
+    *) rest+=("$argument") ;;
+  esac
+done
+if [ "$with_tests" = ON ]; then
+  kv_check_ctest_arguments build-windows "${rest[@]}"
+elif [ ${#rest[@]} -gt 0 ]; then
+  kv_unknown build-windows "${rest[0]}"
 fi
+set -- "${rest[@]}"
 
 say() { echo "build-windows: $*" >&2; }
 

@@ -9,6 +9,14 @@
 # libraries cross-built once for the tree (build-windows/deps, made here if missing).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=lib/args.sh
+. "$root/scripts/lib/args.sh"
+for argument in "$@"; do
+  case $argument in
+    --help) kv_help "$0" "scripts/check-reproducible.sh"; exit 0 ;;
+    *) kv_unknown check-reproducible "$argument" ;;
+  esac
+done
 jobs=${KV_JOBS:-$(nproc)}
 commit=$(git -C "$root" rev-parse HEAD)
 SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct)

@@ -5,6 +5,14 @@
 # the test in update mode. Look at every picture it lists before committing them.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=lib/args.sh
+. "$root/scripts/lib/args.sh"
+for argument in "$@"; do
+  case $argument in
+    --help) kv_help "$0" "scripts/refresh-references.sh"; exit 0 ;;
+    *) kv_unknown refresh-references "$argument" ;;
+  esac
+done
 build=${BUILD_DIR:-$root/build}
 cmake -S "$root" -B "$build" >/dev/null
 cmake --build "$build" -j"${JOBS:-$(nproc)}" --target kv2005-capture visual_tests

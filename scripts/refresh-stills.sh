@@ -5,6 +5,14 @@
 # to docs/. Look at them before committing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=lib/args.sh
+. "$root/scripts/lib/args.sh"
+for argument in "$@"; do
+  case $argument in
+    --help) kv_help "$0" "scripts/refresh-stills.sh"; exit 0 ;;
+    *) kv_unknown refresh-stills "$argument" ;;
+  esac
+done
 build=${BUILD_DIR:-$root/build}
 cmake -S "$root" -B "$build" >/dev/null
 cmake --build "$build" -j"${JOBS:-$(nproc)}" --target kv2005-capture soundtrack

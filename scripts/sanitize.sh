@@ -7,6 +7,12 @@
 # after the normal build's tests.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=lib/args.sh
+. "$root/scripts/lib/args.sh"
+for argument in "$@"; do
+  [ "$argument" = --help ] && { kv_help "$0" "scripts/sanitize.sh [CTEST OPTIONS]"; exit 0; }
+done
+kv_check_ctest_arguments sanitize "$@"
 build=$root/build-asan
 sanitizers="-fsanitize=address,undefined"
 flags="$sanitizers -fno-omit-frame-pointer -fno-sanitize-recover=undefined"

@@ -12,6 +12,11 @@
 # Without a purpose: test. Every purpose builds the show, so each includes run.
 # `setup.sh --list PURPOSE...` prints the packages instead of installing them.
 set -euo pipefail
+if [ "${1:-}" = "--help" ]; then
+  echo "usage: scripts/setup.sh [--list] [PURPOSE...]"
+  sed -n '2,/^[^#]/{/^#/s/^# \{0,1\}//p}' "$0"
+  exit 0
+fi
 list=0
 if [ "${1:-}" = "--list" ]; then
   list=1

@@ -8,6 +8,12 @@
 # (scripts/check-reproducible.sh), to keep this command within CI's half hour.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=lib/args.sh
+. "$root/scripts/lib/args.sh"
+for argument in "$@"; do
+  [ "$argument" = --help ] && { kv_help "$0" "scripts/test.sh [CTEST OPTIONS]"; exit 0; }
+done
+kv_check_ctest_arguments test "$@"
 "$root/scripts/setup.sh"
 # The tree keeps one format (.clang-format); a file out of it fails the run.
 git -C "$root" ls-files -z '*.c' '*.cpp' '*.h' |

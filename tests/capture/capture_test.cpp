@@ -4,7 +4,10 @@
 // that leave nothing behind.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -141,6 +144,31 @@ bool WaitUntil(Condition condition, std::chrono::milliseconds limit) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return true;
+}
+
+// The exit code of the child, as WaitForExit gives it, when it ends within the limit;
+// otherwise it is killed and -1 is returned, so a capture that hangs fails the test
+// instead of stalling it.
+int ExitWithin(pid_t child, std::chrono::milliseconds limit) {
+  int status = 0;
+  if (!WaitUntil([&] { return waitpid(child, &status, WNOHANG) == child; }, limit)) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return -1;
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+// A staging folder's lock file as a capture holds it; the lock goes with the descriptor.
+int HoldLock(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 TEST_F(Capture, RangeGivesOneFramePerStepAtTheRequestedSize) {
@@ -407,6 +435,12 @@ TEST_F(Capture, FailuresLeaveNothingBehind) {
   std::ofstream(out + "/read-only.mp4") << "kept";
   fs::permissions(out + "/read-only.mp4", fs::perms::owner_read);
   fs::create_directories(out + "/taken/000015.png");
+  // A frame's name taken by a read-only file: frames follow the video's rule.
+  fs::create_directories(out + "/read-only-frames");
+  std::ofstream(out + "/read-only-frames/000012.png") << "kept";
+  fs::permissions(out + "/read-only-frames/000012.png", fs::perms::owner_read);
+  // A folder of frames the video is named into.
+  fs::create_directories(out + "/among");
 
   struct Case {
     const char* what;
@@ -450,6 +484,21 @@ TEST_F(Capture, FailuresLeaveNothingBehind) {
        {"PATH=" + fakeBin},
        1,
        "ffmpeg"},
+      {"a read-only file named like a frame",
+       {"--png", out + "/read-only-frames"},
+       {},
+       1,
+       "'" + out + "/read-only-frames/000012.png' is read-only"},
+      {"the video named like a frame of the PNG folder",
+       {"--png", out + "/among", "--video", out + "/among/000012.png"},
+       {},
+       1,
+       "'" + out + "/among/000012.png' is also the name of a frame"},
+      {"the video named like a frame, through another path",
+       {"--png", out + "/among", "--video", out + "/among/../among/./000015.png"},
+       {},
+       1,
+       "is also the name of a frame"},
   };
   for (const Case& c : cases) {
     fs::create_directories(folder);
@@ -468,6 +517,9 @@ TEST_F(Capture, FailuresLeaveNothingBehind) {
   EXPECT_TRUE(stat((out + "/fifo.mp4").c_str(), &info) == 0 && S_ISFIFO(info.st_mode));
   EXPECT_EQ(capture_test::ReadFile(out + "/read-only.mp4"), "kept");
   EXPECT_EQ(ListFolder(out + "/taken"), std::vector<std::string>{"000015.png"});
+  EXPECT_EQ(ListFolder(out + "/read-only-frames"), std::vector<std::string>{"000012.png"});
+  EXPECT_EQ(capture_test::ReadFile(out + "/read-only-frames/000012.png"), "kept");
+  EXPECT_EQ(ListFolder(out + "/among"), std::vector<std::string>{});
 }
 
 // Each finds the missing folders made or being made by the other: a folder that is
@@ -498,13 +550,125 @@ TEST_F(Capture, InterruptedCaptureKeepsNothingButWhatWasThere) {
   for (int i = 0; i < 600 && !writing; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     for (const std::string& name : ListFolder(folder)) {
-      if (name.starts_with(".") && !ListFolder(folder + "/" + name).empty()) writing = true;
+      for (const std::string& inner : ListFolder(folder + "/" + name)) {
+        if (name.starts_with(".") && inner.ends_with(".png")) writing = true;
+      }
     }
   }
   EXPECT_TRUE(writing);
   kill(child, SIGTERM);
   EXPECT_EQ(capture_test::WaitForExit(child), 130) << capture_test::ReadFile(out + "/err");
   EXPECT_EQ(ListFolder(folder), std::vector<std::string>{"notes.txt"});
+}
+
+// A stop that comes once the frames have begun to move into place is too late to take
+// them back: the moves go on to the end, and the message says what was kept.
+TEST_F(Capture, StopWhileTheFramesMoveInKeepsThemAllAndSaysSo) {
+  const std::string folder = out + "/frames";
+  fs::create_directories(folder);
+  // Many small frames, each replacing one of an earlier run: their moves take long
+  // enough for the signal to land among them.
+  const std::vector<std::string> names = FrameNames(0, 1000);
+  for (const std::string& name : names) std::ofstream(folder + "/" + name) << "earlier";
+  const int watch = inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, folder.c_str(), IN_MOVED_TO), 0);
+  const pid_t child = capture_test::StartCapture(
+      {"--music", Music(), "--size", "8x6", "--fps", "100", "--to", "10", "--png", folder},
+      out + "/err");
+  ASSERT_GT(child, 0);
+  pollfd moved{watch, POLLIN, 0};
+  ASSERT_EQ(poll(&moved, 1, 100000), 1) << capture_test::ReadFile(out + "/err");
+  kill(child, SIGINT);
+  close(watch);
+  EXPECT_EQ(ExitWithin(child, std::chrono::seconds(30)), 130);
+  const std::string err = capture_test::ReadFile(out + "/err");
+  EXPECT_EQ(err.find("nothing was kept"), std::string::npos) << err;
+  EXPECT_NE(err.find("everything was kept: 1000 frames in '" + folder + "'"), std::string::npos)
+      << err;
+  EXPECT_EQ(ListFolder(folder), names);
+  for (const std::string& name : names) {
+    RgbImage frame;
+    ASSERT_TRUE(ReadPng(folder + "/" + name, frame)) << name;
+  }
+}
+
+// Two users share a folder with the sticky bit (mode 1777, as /tmp): a user's frames
+// 000000-000003 and another user's 000004. The first user captures 0-0.5 s again and
+// cannot replace 000004: the run fails, and every earlier frame and the earlier video
+// stay as they were. A 000004 the first user may not write is refused before any frame
+// is drawn; one anybody may write is still the other user's, and the sticky bit refuses
+// its move only when the frames go in place, after others have moved.
+TEST_F(Capture, FailedRunInASharedStickyFolderLeavesEveryEarlierFrameAndTheVideo) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving files to two users needs root";
+  constexpr uid_t kUser = 65534;  // nobody runs the capture
+  constexpr uid_t kOther = 4242;  // owns 000004; no account needed
+  char pattern[] = "/tmp/kv2005-sticky-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string base = pattern;
+  ASSERT_EQ(chmod(base.c_str(), 0755), 0);
+  fs::copy_file(Music(), base + "/kick.ogg");
+  ASSERT_EQ(chmod((base + "/kick.ogg").c_str(), 0644), 0);
+  const auto give = [](const std::string& path, const std::string& text, uid_t owner) {
+    std::ofstream(path) << text;
+    EXPECT_EQ(chown(path.c_str(), owner, owner), 0) << path;
+  };
+  struct Case {
+    const char* what;
+    bool video;
+    mode_t otherMode;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"frames over a file of another user's", false, 0644, "is not writable by this user"},
+      {"frames and a video over a file of another user's", true, 0644,
+       "is not writable by this user"},
+      {"frames over a file anybody may write", false, 0666, "Operation not permitted"},
+      {"frames and a video over a file anybody may write", true, 0666, "Operation not permitted"},
+  };
+  for (const Case& c : cases) {
+    const std::string shared = base + "/shared-" + std::to_string(&c - cases);
+    const std::string videos = base + "/videos-" + std::to_string(&c - cases);
+    fs::create_directories(shared);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    for (int n = 0; n < 4; ++n) give(shared + "/" + FrameName(n), "earlier " + FrameName(n), kUser);
+    give(shared + "/000004.png", "the other user's", kOther);
+    ASSERT_EQ(chmod((shared + "/000004.png").c_str(), c.otherMode), 0);
+    fs::create_directories(videos);
+    ASSERT_EQ(chown(videos.c_str(), kUser, kUser), 0);
+    give(videos + "/show.mp4", "earlier video", kUser);
+
+    std::vector<std::string> arguments{"--reuid=65534",
+                                       "--regid=65534",
+                                       "--clear-groups",
+                                       "--",
+                                       capture_test::CaptureProgram(),
+                                       "--music",
+                                       base + "/kick.ogg",
+                                       "--size",
+                                       "16x12",
+                                       "--fps",
+                                       "10",
+                                       "--to",
+                                       "0.5",
+                                       "--png",
+                                       shared};
+    if (c.video) arguments.insert(arguments.end(), {"--video", videos + "/show.mp4"});
+    const auto run = capture_test::RunCaptureProgram("/usr/bin/setpriv", arguments);
+    EXPECT_EQ(run.exitCode, 1) << c.what << ": " << run.err;
+    EXPECT_NE(run.err.find("'" + shared + "/000004.png'"), std::string::npos) << c.what << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << run.err;
+    EXPECT_EQ(ListFolder(shared), FrameNames(0, 5)) << c.what;
+    for (int n = 0; n < 4; ++n) {
+      EXPECT_EQ(capture_test::ReadFile(shared + "/" + FrameName(n)), "earlier " + FrameName(n))
+          << c.what;
+    }
+    EXPECT_EQ(capture_test::ReadFile(shared + "/000004.png"), "the other user's") << c.what;
+    EXPECT_EQ(ListFolder(videos), std::vector<std::string>{"show.mp4"}) << c.what;
+    EXPECT_EQ(capture_test::ReadFile(videos + "/show.mp4"), "earlier video") << c.what;
+  }
+  std::error_code code;
+  fs::remove_all(base, code);
 }
 
 TEST(PngFile, AFullDiskIsOneMessageOfOursAndNothingFromLibpng) {
@@ -604,9 +768,13 @@ TEST_F(Capture, StagingLeftByDeadCapturesIsRemovedAndOnlyThat) {
   fs::create_directories(folder);
   const std::string dead = std::to_string(DeadPid());
   const std::string alive = std::to_string(getpid());
-  // Our staging folders, of captures that were killed.
+  // Our staging folders, of captures that were killed: their lock files are left
+  // behind, held by nobody.
   const std::vector<std::string> staleFolders{".kv2005-capture-" + dead,
                                               ".kv2005-capture-" + dead + "-video"};
+  // A capture in another PID namespace (a container sharing the folder) has a process id
+  // that is free here; its lock, held, tells it is alive.
+  const std::string otherNamespace = ".kv2005-capture-" + std::to_string(DeadPid()) + "-video";
   // A user's files, whatever they look like, and staging of captures still running.
   const std::vector<std::string> keptFiles{
       ".show.mp4.partial-" + dead,  // named as staging files once were
@@ -620,15 +788,25 @@ TEST_F(Capture, StagingLeftByDeadCapturesIsRemovedAndOnlyThat) {
       ".kv2005-capture-99999999",             // no process can have that number
       ".kv2005-capture-" + dead + "-videos",
       "kv2005-capture-" + dead,  // not hidden: not one of ours
+      otherNamespace,
+      // No lock file: a capture making its folder this very moment, or one of another
+      // version; nothing tells it is stale.
+      ".kv2005-capture-" + std::to_string(DeadPid()),
   };
   for (const std::string& name : staleFolders) {
     fs::create_directories(folder + "/" + name + "/inner");
     std::ofstream(folder + "/" + name + "/000001.png") << "x";
+    std::ofstream(folder + "/" + name + "/.lock");
   }
   for (const std::string& name : keptFiles) std::ofstream(folder + "/" + name) << "kept";
   for (const std::string& name : keptFolders) fs::create_directories(folder + "/" + name);
+  const int held = HoldLock(folder + "/" + otherNamespace + "/.lock");
+  ASSERT_GE(held, 0);
   fs::create_directories(folder + "/frames/.kv2005-capture-" + dead);
+  std::ofstream(folder + "/frames/.kv2005-capture-" + dead + "/.lock");
   fs::create_directories(folder + "/frames/.kv2005-capture-" + alive);
+  const int heldInFrames = HoldLock(folder + "/frames/.kv2005-capture-" + alive + "/.lock");
+  ASSERT_GE(heldInFrames, 0);
   // A staging name one folder down from the output is not looked at.
   fs::create_directories(folder + "/sub/.kv2005-capture-" + dead);
 
@@ -646,28 +824,51 @@ TEST_F(Capture, StagingLeftByDeadCapturesIsRemovedAndOnlyThat) {
   frames.insert(frames.begin(), ".kv2005-capture-" + alive);
   EXPECT_EQ(ListFolder(folder + "/frames"), frames);
   EXPECT_EQ(ListFolder(folder + "/sub"), std::vector<std::string>{".kv2005-capture-" + dead});
+  EXPECT_EQ(ListFolder(folder + "/" + otherNamespace), std::vector<std::string>{".lock"});
+  close(held);
+  close(heldInFrames);
 }
 
 TEST_F(Capture, StopSignalsEndALongCapturePromptlyAndLeaveNothing) {
-  enum class Moment { kAtOnce, kStartingUp, kEncoding };
+  enum class Moment { kAtOnce, kStartingUp, kEncoding, kEncoderStuck };
+  // An ffmpeg whose child holds the frame pipe open and never reads it; in its own
+  // session, the child is out of reach of anything sent to the encoder's group.
+  enum class Encoder { kReal, kChildStopsReading, kChildInItsOwnSession };
   struct Case {
     const char* what;
     int signal;
     Moment moment;
+    Encoder encoder;
   };
   const Case cases[] = {
-      {"SIGTERM at once", SIGTERM, Moment::kAtOnce},
-      {"SIGTERM while starting up", SIGTERM, Moment::kStartingUp},
-      {"SIGINT while encoding", SIGINT, Moment::kEncoding},
-      {"SIGTERM while encoding", SIGTERM, Moment::kEncoding},
+      {"SIGTERM at once", SIGTERM, Moment::kAtOnce, Encoder::kReal},
+      {"SIGTERM while starting up", SIGTERM, Moment::kStartingUp, Encoder::kReal},
+      {"SIGINT while encoding", SIGINT, Moment::kEncoding, Encoder::kReal},
+      {"SIGTERM while encoding", SIGTERM, Moment::kEncoding, Encoder::kReal},
+      {"SIGINT, the encoder's child stops reading", SIGINT, Moment::kEncoderStuck,
+       Encoder::kChildStopsReading},
+      {"SIGINT, the encoder's child in its own session", SIGINT, Moment::kEncoderStuck,
+       Encoder::kChildInItsOwnSession},
   };
   for (const Case& c : cases) {
     const std::string folder = MakeTempFolder();
     std::ofstream(folder + "/notes.txt") << "kept";
+    std::vector<std::string> environment;
+    const std::string sleeperPid = folder + "/../sleeper-" + std::to_string(&c - cases);
+    if (c.encoder != Encoder::kReal) {
+      const std::string bin = folder + "/../bin-" + std::to_string(&c - cases);
+      fs::create_directories(bin);
+      const char* detach = c.encoder == Encoder::kChildInItsOwnSession ? "setsid " : "";
+      std::ofstream(bin + "/ffmpeg")
+          << "#!/bin/sh\nexec 3<&0\n"
+          << detach << "sh -c 'echo $$ >\"" << sleeperPid << "\"; exec sleep 600' <&3 &\nwait\n";
+      fs::permissions(bin + "/ffmpeg", fs::perms::owner_all);
+      environment.push_back("PATH=" + bin + ":" + getenv("PATH"));
+    }
     const pid_t child = capture_test::StartCapture(
         {"--music", Music(), "--size", "320x240", "--fps", "60", "--to", "40", "--video",
          folder + "/show.mp4", "--png", folder + "/new/a/frames"},
-        folder + "/../err-" + std::to_string(c.signal));
+        folder + "/../err-" + std::to_string(c.signal), environment);
     ASSERT_GT(child, 0);
     // The PNG staging folder is made first (with the folders above it), before the music
     // is staged and the scenes are loaded; the video's file grows once ffmpeg has frames.
@@ -685,11 +886,17 @@ TEST_F(Capture, StopSignalsEndALongCapturePromptlyAndLeaveNothing) {
           },
           std::chrono::seconds(60)))
           << c.what;
+    } else if (c.moment == Moment::kEncoderStuck) {
+      ASSERT_TRUE(WaitUntil([&] { return !capture_test::ReadFile(sleeperPid).empty(); },
+                            std::chrono::seconds(60)))
+          << c.what;
+      // Long enough for the frames to fill the pipe and block a writer.
+      std::this_thread::sleep_for(std::chrono::seconds(1));
     }
     const std::vector<pid_t> encoders = ChildrenOf(child);
     const auto sent = std::chrono::steady_clock::now();
     kill(child, c.signal);
-    const int exitCode = capture_test::WaitForExit(child);
+    const int exitCode = ExitWithin(child, std::chrono::seconds(10));
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
     // At once, the signal may come before the program has installed its handlers,
@@ -697,10 +904,21 @@ TEST_F(Capture, StopSignalsEndALongCapturePromptlyAndLeaveNothing) {
     if (c.moment != Moment::kAtOnce || exitCode != 128 + c.signal) {
       EXPECT_EQ(exitCode, 130) << c.what;
     }
-    // A second is the promise; the margin is for a loaded machine.
-    EXPECT_LT(seconds, 3.0) << c.what;
+    // A second is the promise; the margin is for a loaded machine. Whatever the encoder's
+    // children do, ten seconds are.
+    EXPECT_LT(seconds, c.encoder == Encoder::kReal ? 3.0 : 10.0) << c.what;
     EXPECT_EQ(ListFolder(folder), std::vector<std::string>{"notes.txt"}) << c.what;
     for (const pid_t encoder : encoders) EXPECT_FALSE(Running(encoder)) << c.what;
+    if (c.encoder != Encoder::kReal) {
+      const pid_t sleeper = std::atoi(capture_test::ReadFile(sleeperPid).c_str());
+      ASSERT_GT(sleeper, 0) << c.what;
+      // The encoder's group goes with it; a child that left the group is not waited for.
+      if (c.encoder == Encoder::kChildStopsReading) {
+        EXPECT_TRUE(WaitUntil([&] { return !Running(sleeper); }, std::chrono::seconds(2)))
+            << c.what;
+      }
+      kill(sleeper, SIGKILL);
+    }
   }
 }
 

@@ -82,6 +82,9 @@ manpages)  # both pages render without a warning; the capture's page and --help 
   done
   man -l "$root/share/man/man6/kv2005.6.gz" 2>/dev/null | grep -q SDL_AUDIODRIVER ||
     fail "kv2005(6) does not say how to play without a sound card"
+  # Root's PATH has no games folder: the page gives the command's full path.
+  MANWIDTH=200 man -l "$root/share/man/man6/kv2005.6.gz" 2>/dev/null | grep -q "^ *$PREFIX/games/kv2005$" ||
+    fail "kv2005(6) does not give the command's full path"
   "$root/games/kv2005-capture" --help | option_names 2 >"$work/help"
   # The OPTIONS section alone: other sections name options in passing.
   MANWIDTH=200 man -l "$root/share/man/man1/kv2005-capture.1.gz" 2>/dev/null |

@@ -185,11 +185,14 @@ RunResult RunCaptureProgram(const std::string& program, const std::vector<std::s
   return result;
 }
 
-pid_t StartCapture(const std::vector<std::string>& arguments, const std::string& errPath) {
+pid_t StartCapture(const std::vector<std::string>& arguments, const std::string& errPath,
+                   const std::vector<std::string>& environment) {
   const pid_t child = fork();
-  if (child == 0) ExecCapture(KV2005_CAPTURE_PROGRAM, arguments, {}, "/dev/null", errPath);
+  if (child == 0) ExecCapture(KV2005_CAPTURE_PROGRAM, arguments, environment, "/dev/null", errPath);
   return child;
 }
+
+std::string CaptureProgram() { return KV2005_CAPTURE_PROGRAM; }
 
 int WaitForExit(pid_t child) {
   int status = 0;

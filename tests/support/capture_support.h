@@ -40,7 +40,10 @@ RunResult RunCapture(const std::vector<std::string>& arguments,
 RunResult RunCaptureProgram(const std::string& program, const std::vector<std::string>& arguments,
                             const std::vector<std::string>& environment = {});
 // The same without waiting: standard error goes to errPath.
-pid_t StartCapture(const std::vector<std::string>& arguments, const std::string& errPath);
+pid_t StartCapture(const std::vector<std::string>& arguments, const std::string& errPath,
+                   const std::vector<std::string>& environment = {});
+// The capture program these functions run.
+std::string CaptureProgram();
 int WaitForExit(pid_t child);
 
 // A fresh folder for this test process, removed when the process ends.

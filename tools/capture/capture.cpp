@@ -3,10 +3,13 @@
 // counter reads frame numbers, and the music position is set rather than heard.
 #include "tools/capture/capture.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -112,6 +115,47 @@ Plan MakePlan(const Options& options, double trackSeconds) {
   plan.firstSaved = plan.first;
   plan.last = plan.end - 1;
   return plan;
+}
+
+// "N frames in 'DIR' and the video 'FILE'", or "N stills in 'DIR'".
+std::string KeptOutputs(const Options& options, const Plan& plan) {
+  std::string kept;
+  if (!options.pngFolder.empty()) {
+    kept = options.stills.empty() ? std::to_string(plan.end - plan.first) + " frames"
+                                  : std::to_string(options.stills.size()) + " stills";
+    kept += " in '" + options.pngFolder + "'";
+  }
+  if (!options.videoFile.empty()) {
+    kept += (kept.empty() ? "the video '" : " and the video '") + options.videoFile + "'";
+  }
+  return kept;
+}
+
+// Every file name the PNG output writes.
+std::vector<std::string> PngNames(const Plan& plan) {
+  std::vector<std::string> names;
+  for (long long frame = plan.first; frame < plan.end; ++frame) {
+    names.push_back(FrameFileName(frame));
+  }
+  for (const auto& [frame, stills] : plan.stills) {
+    names.insert(names.end(), stills.begin(), stills.end());
+  }
+  return names;
+}
+
+// Whether the video would be written where one of the frames goes, under a name of
+// the PNG folder however either path is spelled; the frame would replace it.
+bool VideoAmongFrames(const Options& options, const std::vector<std::string>& names) {
+  namespace fs = std::filesystem;
+  const fs::path video(options.videoFile);
+  const fs::path videoFolder = video.has_parent_path() ? video.parent_path() : fs::path(".");
+  struct stat a {};
+  struct stat b {};
+  if (::stat(videoFolder.c_str(), &a) != 0 || ::stat(options.pngFolder.c_str(), &b) != 0 ||
+      a.st_dev != b.st_dev || a.st_ino != b.st_ino) {
+    return false;
+  }
+  return std::find(names.begin(), names.end(), video.filename().string()) != names.end();
 }
 
 // Reads the frame just drawn into a frame of the outputs. GL gives rows bottom-up,
@@ -262,9 +306,21 @@ int RunCapture(const Options& options) {
   VideoPipe video;
   const bool toVideo = !options.videoFile.empty();
   const bool toPng = !options.pngFolder.empty();
-  if (toPng && !png.Open(options.pngFolder, error)) {
-    audio::FreeAudio();
-    return Fail(error);
+  if (toPng) {
+    // Every name is checked before any frame is drawn; the names are checked once more
+    // when the frames move in.
+    const std::vector<std::string> names = PngNames(plan);
+    if (!png.Open(options.pngFolder, error) || !png.CheckNames(names, error)) {
+      png.Abort();
+      audio::FreeAudio();
+      return Fail(error);
+    }
+    if (toVideo && VideoAmongFrames(options, names)) {
+      png.Abort();
+      audio::FreeAudio();
+      return Fail("'" + options.videoFile + "' is also the name of a frame of this capture; " +
+                  "give the video another name or folder");
+    }
   }
   if (toVideo) {
     const int64_t firstSample = SampleAtFrame(plan.first, options.fps, sampleRate);
@@ -332,12 +388,26 @@ int RunCapture(const Options& options) {
   progress.Finish();
   StopShowOffscreen();
 
+  // The outputs go in place in the order they can be taken back: the frames, whose moves
+  // can be undone, then the video, a single rename. Once they have begun to go in, a
+  // stop no longer undoes them: what the capture says is decided by what is in place.
   if (written && !StopRequested() && toVideo) written = video.Finish(error);
-  if (written && !StopRequested() && toPng) written = png.Commit(error);
-  if (StopRequested() || !written) {
+  const bool committing = written && !StopRequested();
+  if (committing && toPng) written = png.Commit(error);
+  if (committing && written && toVideo) written = video.Commit(error);
+  if (!committing || !written) {
     png.Abort();
     video.Abort();
+    if (committing) return Fail(error + "; everything is as it was");
     return StopRequested() ? Stopped() : Fail(error);
+  }
+  png.Keep();
+  if (StopRequested()) {
+    std::fprintf(stderr,
+                 "kv2005-capture: stopped once the outputs were going in place; everything "
+                 "was kept: %s\n",
+                 KeptOutputs(options, plan).c_str());
+    return kExitInterrupted;
   }
 
   const double seconds =

@@ -25,8 +25,9 @@ long long FirstFrameAtOrAfter(double seconds, int fps);
 long long NearestFrame(double seconds, int fps);
 
 // Draws the frames the options ask for and writes them; errors go to standard
-// error. A stop asked at any moment (see stop.h) removes what was written. Returns one of the exit
-// codes above. Runs once per process: the show's state is process-wide.
+// error. A stop asked (see stop.h) before the outputs begin to go in place removes what
+// was written; one asked after lets them finish. Returns one of the exit codes above.
+// Runs once per process: the show's state is process-wide.
 int RunCapture(const Options& options);
 
 }  // namespace capture

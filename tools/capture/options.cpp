@@ -245,8 +245,9 @@ Times are plain decimal seconds (13.5, 20). The animation state a frame depends 
 is built up frame by frame from time 0, so a late --from or still first runs the
 earlier frames without saving them. Outputs appear only once complete: an
 interrupted or failed capture leaves nothing behind, not even the folders it made,
-and the hidden staging folders of a capture that was killed are removed by the next
-one. The video replaces only a regular file the user may write.
+and every file it would have replaced stays as it was. The hidden staging folders
+of a capture that was killed are removed by the next one. Frames and the video
+replace only a regular file the user may write.
 The closing line gives the frames saved per second over the whole run and what
 that is against real time (1.00x: a minute of show took a minute).
 

@@ -2,6 +2,7 @@
 // hidden staging folder beside the result.
 #include "tools/capture/png_folder.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "tools/capture/output_name.h"
 #include "tools/capture/staging.h"
 #include "tools/capture/stop.h"
 
@@ -55,12 +57,18 @@ bool PngFolder::Open(const std::string& folder, std::string& error) {
   folder_ = folder;
   RemoveStaleStaging(folder);
   const std::string staging = (fs::path(folder) / PngStagingName(::getpid())).string();
-  if (::mkdir(staging.c_str(), 0755) != 0) {
+  if (!staging_.Make(staging, 0755)) {
     error = "cannot write into the folder " + Quoted(folder) + ": " + std::strerror(errno);
     Abort();
     return false;
   }
-  staging_ = staging;
+  return true;
+}
+
+bool PngFolder::CheckNames(const std::vector<std::string>& names, std::string& error) const {
+  for (const std::string& name : names) {
+    if (!CheckReplaceable((fs::path(folder_) / name).string(), "a frame", error)) return false;
+  }
   return true;
 }
 
@@ -105,7 +113,7 @@ void PngFolder::WriteQueuedFiles() {
     Job job = std::move(queue_.front());
     queue_.pop_front();
     lock.unlock();
-    const std::string path = (fs::path(staging_) / job.name).string();
+    const std::string path = (fs::path(staging_.path()) / job.name).string();
     std::string why;
     const bool written = WritePng(path, job.image, job.compressionLevel, why);
     lock.lock();
@@ -139,44 +147,94 @@ bool PngFolder::Commit(std::string& error) {
     Abort();
     return false;
   }
-  // All or nothing: every name is checked before the first file moves, and a move that
-  // still fails takes back those made before it.
+  // Checked again: a name may have been given to something else while the frames were
+  // drawn. Every name is checked before the first file moves.
+  if (!CheckNames(names_, error)) {
+    Abort();
+    return false;
+  }
+  // The replaced files wait here, beside the frames, on the same file system.
+  const fs::path aside = fs::path(staging_.path()) / "replaced";
+  bool asideMade = false;
+  moves_.clear();
   for (const std::string& name : names_) {
+    const std::string from = (fs::path(staging_.path()) / name).string();
     const std::string to = (fs::path(folder_) / name).string();
+    moves_.push_back(Move{name});
     struct stat info {};
-    if (::lstat(to.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-      error = "cannot write " + Quoted(to) + ": something that is not a file has that name";
+    if (::lstat(to.c_str(), &info) == 0) {
+      if (!asideMade && ::mkdir(aside.c_str(), 0700) != 0 && errno != EEXIST) {
+        error = "cannot write into " + Quoted(staging_.path()) + ": " + std::strerror(errno);
+        Abort();
+        return false;
+      }
+      asideMade = true;
+      // In a shared folder with the sticky bit another user's file cannot be moved:
+      // this is where that shows, before anything of theirs or ours is lost.
+      if (std::rename(to.c_str(), (aside / name).c_str()) != 0) {
+        error = "cannot replace " + Quoted(to) + ": " + std::strerror(errno);
+        Abort();
+        return false;
+      }
+      moves_.back().replaced = true;
+    }
+    // Never over a file that appeared since: it would be lost on a roll-back.
+    int moved = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+    if (moved != 0 && (errno == EINVAL || errno == ENOSYS)) {
+      moved = std::rename(from.c_str(), to.c_str());
+    }
+    if (moved != 0) {
+      error = "cannot move a frame to " + Quoted(to) + ": " + std::strerror(errno);
       Abort();
       return false;
     }
+    moves_.back().movedIn = true;
   }
-  for (size_t moved = 0; moved < names_.size(); ++moved) {
-    const std::string from = (fs::path(staging_) / names_[moved]).string();
-    const std::string to = (fs::path(folder_) / names_[moved]).string();
-    if (std::rename(from.c_str(), to.c_str()) != 0) {
-      error = "cannot move the frames into " + Quoted(folder_) + ": " + std::strerror(errno);
-      for (size_t i = 0; i < moved; ++i) ::unlink((fs::path(folder_) / names_[i]).c_str());
-      Abort();
-      return false;
-    }
-  }
-  std::error_code code;
-  fs::remove(staging_, code);
-  staging_.clear();
   names_.clear();
-  madeFolders_.clear();
   return true;
+}
+
+void PngFolder::Keep() {
+  moves_.clear();
+  staging_.Remove();
+  madeFolders_.clear();
+}
+
+bool PngFolder::UndoMoves(std::string& problem) {
+  bool undone = true;
+  for (auto move = moves_.rbegin(); move != moves_.rend(); ++move) {
+    const std::string to = (fs::path(folder_) / move->name).string();
+    const std::string aside = (fs::path(staging_.path()) / "replaced" / move->name).string();
+    bool ok = true;
+    if (move->replaced) {
+      ok = std::rename(aside.c_str(), to.c_str()) == 0;
+    } else if (move->movedIn) {
+      ok = ::unlink(to.c_str()) == 0 || errno == ENOENT;
+    }
+    if (!ok && problem.empty()) problem = Quoted(to) + ": " + std::strerror(errno);
+    undone = undone && ok;
+  }
+  moves_.clear();
+  return undone;
 }
 
 void PngFolder::Abort() {
   StopWriter(false);
+  std::string problem;
+  if (!UndoMoves(problem)) {
+    // What could not be put back is still aside: the staging folder stays, with it.
+    std::fprintf(stderr,
+                 "kv2005-capture: could not put back %s; the files replaced are kept in %s\n",
+                 problem.c_str(), Quoted(staging_.path() + "/replaced").c_str());
+    staging_.Release();
+  } else {
+    staging_.Remove();
+  }
   std::error_code code;
-  if (!staging_.empty()) fs::remove_all(staging_, code);
   // Only empty folders go, innermost first: files that were there before stay.
   for (auto made = madeFolders_.rbegin(); made != madeFolders_.rend(); ++made) {
     if (!fs::remove(*made, code)) break;
   }
-  staging_.clear();
   names_.clear();
   failure_.clear();
   madeFolders_.clear();

@@ -1,6 +1,7 @@
 // png_folder.h -- captured frames as a folder of PNG files. They are written under a
-// hidden staging folder and moved into place only once every file is complete; on
-// failure or abort the staging folder goes, and the folders this capture made.
+// hidden staging folder and moved into place only once every file is complete; the files
+// they replace are kept aside until the capture's every output is in place, so a run
+// that fails at any point leaves the folder as it was.
 #pragma once
 
 #include <condition_variable>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "tools/capture/png_file.h"
+#include "tools/capture/staging.h"
 
 namespace capture {
 
@@ -26,15 +28,21 @@ class PngFolder {
   // Makes the folder when missing (with the folders above it) and a private staging
   // folder inside it.
   bool Open(const std::string& folder, std::string& error);
+  // Whether every one of these names may take a frame (see output_name.h); false with
+  // the reason for the first that may not.
+  bool CheckNames(const std::vector<std::string>& names, std::string& error) const;
   // Queues a copy of the image; false when an earlier write has failed or a stop was
   // asked while the queue was full, with the reason.
   bool Write(const std::string& name, const RgbImage& image, int compressionLevel,
              std::string& error);
-  // Waits for the queued files, then moves every file into the folder, replacing
-  // files of the same name; moves none when one of the names is taken by a folder or
-  // anything else that is not a file.
+  // Waits for the queued files, checks every name again, then moves every file into the
+  // folder, keeping aside the files they replace. A move that fails puts back those made
+  // before it, and the folder is as it was. A stop does not interrupt the moves.
   bool Commit(std::string& error);
-  // Drops the queue, removes the staging folder, and the folders this capture made.
+  // After a Commit: lets the replaced files go; the frames stay.
+  void Keep();
+  // Drops the queue; after a Commit, takes the frames back out and puts back the files
+  // they replaced. Removes the staging folder, and the folders this capture made.
   void Abort();
 
  private:
@@ -46,10 +54,19 @@ class PngFolder {
   void WriteQueuedFiles();
   // Stops the writer thread; with drain, after it has written every queued file.
   void StopWriter(bool drain);
+  // Takes back the moves of a Commit, last first; false when one could not be.
+  bool UndoMoves(std::string& problem);
+
+  struct Move {
+    std::string name;
+    bool replaced = false;  // the file there before is aside, in the staging folder
+    bool movedIn = false;
+  };
 
   std::string folder_;
-  std::string staging_;
+  StagingFolder staging_;
   std::vector<std::string> madeFolders_;  // by this capture, outermost first
+  std::vector<Move> moves_;               // of the last Commit, in order
 
   std::thread writer_;
   std::mutex mutex_;

@@ -3,6 +3,7 @@
 #include "tools/capture/video_pipe.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -19,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/capture/output_name.h"
 #include "tools/capture/staging.h"
 #include "tools/capture/stop.h"
 
@@ -45,6 +47,30 @@ bool WriteAll(int fd, const void* data, size_t size) {
     if (written < 0) {
       if (errno == EINTR) continue;
       return false;
+    }
+    bytes += written;
+    size -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+// WriteAll for the pipe to ffmpeg, which is non-blocking: while ffmpeg (or a child of
+// its that kept the pipe) takes nothing, it waits a little at a time and gives up with
+// ECANCELED once the pipe is abandoned.
+bool WriteToEncoder(int fd, const void* data, size_t size, const std::atomic<bool>& abandoned) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  while (size > 0) {
+    if (abandoned.load()) {
+      errno = ECANCELED;
+      return false;
+    }
+    const ssize_t written = ::write(fd, bytes, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN) return false;
+      pollfd ready{fd, POLLOUT, 0};
+      ::poll(&ready, 1, kStopPollMilliseconds);
+      continue;
     }
     bytes += written;
     size -= static_cast<size_t>(written);
@@ -82,10 +108,12 @@ bool StageMusic(int fd, int64_t count, const VideoPipe::SampleSource& samples, b
   return true;
 }
 
-// Starts the program with the pipe's read end as its standard input. The kernel ends
-// it with SIGKILL when this thread ends, so a capture killed outright leaves no
-// encoder running; the program thread starts it and lives as long as the process.
-// Returns the child, or -1 with errno.
+// Starts the program with the pipe's read end as its standard input, leading a process
+// group of its own: a stop ends the group, whatever the program has started, and a
+// Ctrl-C at the terminal reaches only the capture, which decides. The kernel ends it
+// with SIGKILL when this thread ends, so a capture killed outright leaves no encoder
+// running; the program thread starts it and lives as long as the process. Returns the
+// child, or -1 with errno.
 pid_t StartEncoder(const std::string& program, const std::vector<std::string>& arguments,
                    int input) {
   std::vector<char*> argv;
@@ -107,9 +135,13 @@ pid_t StartEncoder(const std::string& program, const std::vector<std::string>& a
     // Only async-signal-safe calls from here to exec.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) ::_exit(127);  // the parent died before prctl took hold
+    ::setpgid(0, 0);
     // The capture ignores SIGPIPE and catches the stop signals; ffmpeg gets the
     // default dispositions and an empty mask.
     for (const int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) ::signal(signal, SIG_DFL);
+    // Out of the terminal's foreground group, a message of ffmpeg's would stop it under
+    // `stty tostop`; it is printed instead, as from the capture itself.
+    ::signal(SIGTTOU, SIG_IGN);
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -119,6 +151,8 @@ pid_t StartEncoder(const std::string& program, const std::vector<std::string>& a
     [[maybe_unused]] const ssize_t sent = ::write(report[1], &failure, sizeof failure);
     ::_exit(127);
   }
+  // Both sides set the group, so that it exists before either goes on.
+  ::setpgid(child, child);
   ::close(report[1]);
   int failure = 0;
   ssize_t got = 0;
@@ -177,11 +211,10 @@ bool VideoPipe::Open(const std::string& file, const VideoFormat& format,
   // the video is complete; making it first tells an unwritable place apart from an
   // ffmpeg failure, before any frame is drawn.
   const std::string staging = (folder / VideoStagingName(::getpid())).string();
-  if (::mkdir(staging.c_str(), 0700) != 0) {
+  if (!staging_.Make(staging, 0700)) {
     error = "cannot write the video " + Quoted(file) + ": " + std::strerror(errno);
     return false;
   }
-  staging_ = staging;
   partial_ = (fs::path(staging) / "video.mp4.partial").string();
   audio_ = (fs::path(staging) / "music.f32").string();
   const int audio = ::open(audio_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -207,6 +240,7 @@ bool VideoPipe::Open(const std::string& file, const VideoFormat& format,
     return false;
   }
   ::fcntl(fds[1], F_SETPIPE_SZ, kPipeBytes);
+  ::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) | O_NONBLOCK);
   const std::string size = std::to_string(format.width) + "x" + std::to_string(format.height);
   // clang-format off
   std::vector<std::string> arguments{
@@ -251,6 +285,7 @@ bool VideoPipe::Open(const std::string& file, const VideoFormat& format,
   failure_.clear();
   closing_ = false;
   writing_ = false;
+  abandoned_ = false;
   writer_ = std::thread(&VideoPipe::FeedEncoder, this);
   return true;
 }
@@ -289,7 +324,8 @@ void VideoPipe::FeedEncoder() {
     RgbImage* frame = queued_.front();
     writing_ = true;
     lock.unlock();
-    const bool written = WriteAll(pipe_, frame->pixels.data(), frame->pixels.size());
+    const bool written =
+        WriteToEncoder(pipe_, frame->pixels.data(), frame->pixels.size(), abandoned_);
     const int writeError = errno;
     lock.lock();
     writing_ = false;
@@ -360,6 +396,10 @@ bool VideoPipe::Finish(std::string& error) {
     RemoveTemporaries();
     return false;
   }
+  return true;
+}
+
+bool VideoPipe::Commit(std::string& error) {
   // Checked again: the name may have been given to something else meanwhile.
   if (!CheckVideoTarget(file_, error)) {
     RemoveTemporaries();
@@ -376,8 +416,13 @@ bool VideoPipe::Finish(std::string& error) {
 }
 
 void VideoPipe::Abort() {
-  // Killed first, ffmpeg closes its end, and a writer blocked on the pipe returns.
-  if (child_ > 0) ::kill(child_, SIGKILL);
+  // The writer gives up on the pipe, whoever still holds its other end; the group goes,
+  // with whatever ffmpeg started in it.
+  abandoned_ = true;
+  if (child_ > 0) {
+    ::kill(-child_, SIGKILL);
+    ::kill(child_, SIGKILL);
+  }
   StopWriter();
   if (pipe_ >= 0) ::close(pipe_);
   pipe_ = -1;
@@ -396,13 +441,9 @@ void VideoPipe::Abort() {
 void VideoPipe::RemoveTemporaries() {
   if (!partial_.empty()) ::unlink(partial_.c_str());
   if (!audio_.empty()) ::unlink(audio_.c_str());
-  if (!staging_.empty()) {
-    std::error_code code;
-    fs::remove_all(staging_, code);
-  }
+  staging_.Remove();
   partial_.clear();
   audio_.clear();
-  staging_.clear();
 }
 
 bool CheckVideoTarget(const std::string& file, std::string& error) {
@@ -414,22 +455,7 @@ bool CheckVideoTarget(const std::string& file, std::string& error) {
     error = Quoted(file) + " is a folder, not a video file name";
     return false;
   }
-  if (!exists && errno != ENOENT) {
-    error = "cannot write the video " + Quoted(file) + ": " + std::strerror(errno);
-    return false;
-  }
-  // The finished video is renamed over the name: whatever is there goes. That is
-  // only ever a file the user could have overwritten anyway.
-  if (exists && !S_ISREG(info.st_mode)) {
-    error = Quoted(file) + " is not a regular file (" +
-            (S_ISLNK(info.st_mode) ? "a symbolic link" : "a device, pipe or socket") +
-            "); the video is written only under a new name or over a regular file";
-    return false;
-  }
-  if (exists && ((info.st_mode & 0222) == 0 || ::access(file.c_str(), W_OK) != 0)) {
-    error = Quoted(file) + " is read-only; the video does not replace it";
-    return false;
-  }
+  if (!CheckReplaceable(file, "the video", error)) return false;
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   struct stat folderInfo {};
   if (::stat(folder.c_str(), &folderInfo) != 0) {

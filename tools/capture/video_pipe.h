@@ -1,11 +1,12 @@
 // video_pipe.h -- captured frames encoded by ffmpeg into an MP4 video with the music.
 // ffmpeg writes into a hidden staging folder beside the video, and its file is renamed
-// to the video's name only when it is complete; on failure, stop or abort everything
-// written goes.
+// to the video's name only when it is complete and the capture's other outputs are in
+// place; on failure, stop or abort everything written goes.
 #pragma once
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "tools/capture/png_file.h"
+#include "tools/capture/staging.h"
 
 namespace capture {
 
@@ -55,9 +57,13 @@ class VideoPipe {
   RgbImage* NextFrame(std::string& error);
   // Queues the frame NextFrame gave last.
   void SendFrame();
-  // Sends the queued frames, lets ffmpeg finish and gives the video its name.
+  // Sends the queued frames and lets ffmpeg finish the video, still under its staging
+  // name.
   bool Finish(std::string& error);
-  // Stops ffmpeg and removes everything written.
+  // After Finish: gives the video its name, replacing what had it. The last step of a
+  // capture: nothing can fail after it.
+  bool Commit(std::string& error);
+  // Ends ffmpeg with everything it started, and removes everything written.
   void Abort();
 
  private:
@@ -68,11 +74,12 @@ class VideoPipe {
   void RemoveTemporaries();
 
   std::string file_;
-  std::string staging_;  // our folder beside the video
+  StagingFolder staging_;  // our folder beside the video
   std::string partial_;
   std::string audio_;
-  int pipe_ = -1;
-  pid_t child_ = -1;
+  int pipe_ = -1;     // non-blocking: a writer never waits on it past an abort
+  pid_t child_ = -1;  // ffmpeg, and the id of its process group
+  std::atomic<bool> abandoned_{false};
 
   std::thread writer_;
   std::mutex mutex_;
@@ -86,8 +93,8 @@ class VideoPipe {
   bool closing_ = false;          // no more frames: the writer ends once the queue is sent
 };
 
-// Whether the video may be written under this name: a name that is free, or a regular
-// file the user may write, in an existing folder. False with the reason otherwise.
+// Whether the video may be written under this name: one CheckReplaceable allows
+// (output_name.h), in an existing folder. False with the reason otherwise.
 bool CheckVideoTarget(const std::string& file, std::string& error);
 
 // The full path of a program found on the PATH; empty when there is none.
