@@ -23,11 +23,6 @@ Vec3 Normalize(Vec3 a) { return (1.0 / std::sqrt(Dot(a, a))) * a; }
 
 constexpr double kTwoPi = 6.283185307179586;
 
-// The knot leaves the title while the invitation's first line climbs from the bottom
-// of the screen to a quarter of the way up: it is out of the way before that line
-// reaches its lowest edge.
-constexpr double kGlideFromSlide = 0.8;
-constexpr double kGlideToSlide = 0.45;
 // Its resting place, in the screen's -1..1 coordinates and distance from the eye: the
 // top right, right of every line of the invitation, and far enough back to fit there.
 constexpr double kRestingX = 0.66;
@@ -120,8 +115,9 @@ BuiltMesh FillIntroMesh(TexturedMesh& mesh) {
 }
 
 MeshVector3 IntroKnotOffset(float anim, float aimX, float slide) {
-  const double glide =
-      std::clamp((kGlideFromSlide - slide) / (kGlideFromSlide - kGlideToSlide), 0.0, 1.0);
+  const double glide = std::clamp(
+      static_cast<double>(kIntroKnotGlideFrom - slide) / (kIntroKnotGlideFrom - kIntroKnotGlideTo),
+      0.0, 1.0);
   const double eased = glide * glide * (3.0 - 2.0 * glide);
   if (eased == 0.0) return {0.0f, 0.0f, 0.0f};
 
@@ -135,7 +131,7 @@ MeshVector3 IntroKnotOffset(float anim, float aimX, float slide) {
   const double depth = kRestingDepth;
   const Vec3 resting = eye + (kRestingX * depth * halfHeight * 1.33333) * side +
                        (kRestingY * depth * halfHeight) * up + depth * forward;
-  Vec3 world = (eased / 4.5) * resting;
+  Vec3 offset = (eased / 4.5) * resting;
 
   // The tumbling turns about z, then y, then x (the scene's order, products in float);
   // undone in reverse.
@@ -146,8 +142,9 @@ MeshVector3 IntroKnotOffset(float anim, float aimX, float slide) {
     b = a * s + b * c;
     a = a2;
   };
-  turn(62.43f * anim, world.x, world.y);
-  turn(43.43f * anim, world.z, world.x);
-  turn(39.43f * anim, world.y, world.z);
-  return ToMesh(world);
+  turn(62.43f * anim, offset.x, offset.y);
+  turn(43.43f * anim, offset.z, offset.x);
+  turn(39.43f * anim, offset.y, offset.z);
+
+  return ToMesh(offset);
 }

@@ -56,3 +56,9 @@ BuiltMesh FillIntroMesh(TexturedMesh& mesh);
 // invitation, and goes on tumbling there. Undoes the tumbling and the mesh scale, so
 // the glide is a straight line on screen whatever the knot's turn.
 MeshVector3 IntroKnotOffset(float anim, float aimX, float slide);
+// The glide runs while the invitation's first line climbs from the bottom of the
+// screen to a quarter of the way up (the text's slide between these two values): the
+// knot is out of the way before that line reaches its lowest edge. On the way it may
+// pass the title's plane once, for a few frames.
+inline constexpr float kIntroKnotGlideFrom = 0.8f;
+inline constexpr float kIntroKnotGlideTo = 0.45f;

@@ -456,11 +456,34 @@ struct PlayedRun {
 };
 const PlayedRun kRuns[] = {{0.3, 60}, {1.7, 24}};
 
+// Where a point of the mesh lies against the title quads drawn in the same frame: x and
+// y in their plane, z off it, in the mesh's units (the quads' tilts and spin undone).
+std::array<double, 3> InTitleFrame(const MeshVector3& p, float t) {
+  auto turn = [](double degrees, double& a, double& b) {
+    const double r = -degrees * 3.141592653589793 / 180.0;
+    const double a2 = a * std::cos(r) - b * std::sin(r);
+    b = a * std::sin(r) + b * std::cos(r);
+    a = a2;
+  };
+  double x = p.x, y = p.y, z = p.z;
+  turn(45.0, x, y);
+  turn(70.0, y, z);
+  turn(t, x, y);
+  return {x, y, z};
+}
+
+// Closer to the title's plane than this, in the mesh's units, a face and the quads fall
+// into the same steps of a 16-bit depth buffer at the far side of the tumbling (about
+// 1900 units from the eye, 4.5 to the mesh's unit) and their seam comes out jagged.
+constexpr double kPlaneClearance = 12.0;
+
 // The whole scene played as the show plays it, frame by frame at the music's own pace:
 // after every frame the knot the scene placed, seen through that frame's camera, lies
-// inside the view with a margin (every corner, so every triangle: the view is convex),
-// and once the invitation is up no triangle of it reaches a box of the text's lines.
-TEST_F(IntroScene, KnotStaysInViewAndOffTheInvitationsLines) {
+// inside the view with a margin (every corner, so every triangle: the view is convex);
+// beside the title and at its resting place no triangle of it comes near the title
+// quads' plane inside their square; and once the invitation is up no triangle of it
+// reaches a box of the text's lines.
+TEST_F(IntroScene, KnotStaysInViewOffTheTitleAndOffTheInvitationsLines) {
   glViewport(0, 0, 1, 1);  // the pixels are not looked at
   const TexturedMesh& mesh = GetIntroMesh();
   const int32_t vertexCount = (introKnot.segments + 1) * (introKnot.sides + 1);
@@ -487,6 +510,28 @@ TEST_F(IntroScene, KnotStaysInViewAndOffTheInvitationsLines) {
         ASSERT_LT(std::fabs(screen[v][0]), 0.97) << "at " << music << " s vertex " << v;
         ASSERT_LT(std::fabs(screen[v][1]), 0.97) << "at " << music << " s vertex " << v;
       }
+      // Beside the title or at its resting place, not on the glide between them.
+      const bool resting = textSlide > kIntroKnotGlideFrom || textSlide < kIntroKnotGlideTo - 0.01f;
+      const double halfSize =
+          200.0 + 50.0 * std::max(std::sin(2.0 * anim), std::sin(3.0 * static_cast<double>(anim)));
+      for (int32_t f = 0; f < mesh.faceCount; ++f) {
+        Box square{1e9, -1e9, 1e9, -1e9};
+        double nearest = 1e9, farthest = -1e9;
+        for (const int32_t index : mesh.faces[f].vertexIndex) {
+          const std::array<double, 3> q = InTitleFrame(mesh.vertices[index].position, anim);
+          square = {std::min(square.left, q[0]), std::max(square.right, q[0]),
+                    std::min(square.bottom, q[1]), std::max(square.top, q[1])};
+          nearest = std::min(nearest, q[2]);
+          farthest = std::max(farthest, q[2]);
+        }
+        const bool overQuad = square.left < halfSize && square.right > -halfSize &&
+                              square.bottom < halfSize && square.top > -halfSize;
+        ASSERT_FALSE(resting && overQuad && nearest < kPlaneClearance &&
+                     farthest > -kPlaneClearance)
+            << "at " << music << " s face " << f << " lies " << nearest << " to " << farthest
+            << " off the title's plane";
+      }
+
       if (music <= kGate) continue;
       ++framesWithText;
       const std::vector<Box> lines = InvitationLines(textSlide);
