@@ -1,7 +1,9 @@
 // intro_mesh.cpp -- the torus knot the intro draws in its two mesh passes, swept as a
-// tube and laid into the title's plane.
+// tube and laid over the title's plane, and the glide that takes it out of the
+// invitation's way.
 #include "show/intro_mesh.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -20,6 +22,12 @@ Vec3 Cross(Vec3 a, Vec3 b) {
 Vec3 Normalize(Vec3 a) { return (1.0 / std::sqrt(Dot(a, a))) * a; }
 
 constexpr double kTwoPi = 6.283185307179586;
+
+// Its resting place, in the screen's -1..1 coordinates and distance from the eye: the
+// top right, right of every line of the invitation, and far enough back to fit there.
+constexpr double kRestingX = 0.66;
+constexpr double kRestingY = 0.42;
+constexpr double kRestingDepth = 3000.0;
 
 // The tube's cross-section frame at one point of the centre line: `normal` and
 // `binormal` span the circle swept around it.
@@ -100,8 +108,43 @@ BuiltMesh FillIntroMesh(TexturedMesh& mesh) {
   for (int32_t v = 0; v < built.vertexCount; ++v) {
     MeshVertex& vertex = mesh.vertices[v];
     const MeshVector3 p = vertex.position, n = vertex.normal;
-    vertex.position = ToMesh(IntoTitlePlane({p.x, p.y, p.z}));
+    vertex.position = ToMesh(IntoTitlePlane({p.x, p.y, p.z + kIntroKnotLift}));
     vertex.normal = ToMesh(IntoTitlePlane({n.x, n.y, n.z}));
   }
   return built;
+}
+
+MeshVector3 IntroKnotOffset(float anim, float aimX, float slide) {
+  const double glide = std::clamp(
+      static_cast<double>(kIntroKnotGlideFrom - slide) / (kIntroKnotGlideFrom - kIntroKnotGlideTo),
+      0.0, 1.0);
+  const double eased = glide * glide * (3.0 - 2.0 * glide);
+  if (eased == 0.0) return {0.0f, 0.0f, 0.0f};
+
+  // The intro's camera, as gluLookAt builds it: the aim point's own drift is what
+  // keeps the resting place in the same corner of the screen.
+  const Vec3 eye{0.0, 0.0, -1300.0};
+  const Vec3 forward = Normalize(Vec3{aimX, -50.0, 0.0} - eye);
+  const Vec3 side = Normalize(Cross(forward, {0.0, 1.0, 0.0}));
+  const Vec3 up = Cross(side, forward);
+  const double halfHeight = std::tan(37.5 * kTwoPi / 360.0);
+  const double depth = kRestingDepth;
+  const Vec3 resting = eye + (kRestingX * depth * halfHeight * 1.33333) * side +
+                       (kRestingY * depth * halfHeight) * up + depth * forward;
+  Vec3 offset = (eased / 4.5) * resting;
+
+  // The tumbling turns about z, then y, then x (the scene's order, products in float);
+  // undone in reverse.
+  auto turn = [](double degrees, double& a, double& b) {
+    const double r = -degrees * kTwoPi / 360.0;
+    const double c = std::cos(r), s = std::sin(r);
+    const double a2 = a * c - b * s;
+    b = a * s + b * c;
+    a = a2;
+  };
+  turn(62.43f * anim, offset.x, offset.y);
+  turn(43.43f * anim, offset.z, offset.x);
+  turn(39.43f * anim, offset.y, offset.z);
+
+  return ToMesh(offset);
 }

@@ -1,5 +1,6 @@
 // intro_mesh.h -- the intro's object, generated at load time: a torus knot drawn as a
-// closed tube, braided around the rim of the tumbling title.
+// closed tube, a braided ring hovering over the tumbling title, and where it stands in
+// each frame.
 #pragma once
 
 #include <cstdint>
@@ -37,7 +38,27 @@ struct BuiltMesh {
 // releases it.
 BuiltMesh BuildTorusKnot(TexturedMesh& mesh, const TorusKnotShape& shape);
 
-// The intro's knot, turned into the plane of the title quads so that it rings the
-// emblem's rim, where the pulsing lettering weaves under and over its strands.
-inline constexpr TorusKnotShape introKnot{2, 9, 188.0f, 12.0f, 8.0f, 144, 8, 34};
+// The intro's knot: a ring that fits the view at every turn of the tumbling (the
+// title's own rim does not), laid parallel to the title quads and lifted off their
+// plane so that, around the title, it never cuts through them: a cut at that distance
+// falls between steps of a 16-bit depth buffer and comes out saw-toothed. Its nearest point stays
+// `kIntroKnotLift` - twistRadius - tubeRadius above the plane: more than a depth
+// step at the far side of the tumbling.
+inline constexpr TorusKnotShape introKnot{2, 5, 100.0f, 10.0f, 6.5f, 40, 4, 12};
+inline constexpr float kIntroKnotLift = 36.0f;
 BuiltMesh FillIntroMesh(TexturedMesh& mesh);
+
+// Where the knot's centre stands, in the mesh's own coordinates, for a frame drawn at
+// animation time `anim` with the camera aimed at x = `aimX` and the invitation at
+// `slide` (the scene's lookAtX and textSlide). Before the text comes up it is the
+// title's centre; while the text's first lines rise towards the title, the knot
+// glides off to the top right and back into the distance, clear of every line of the
+// invitation, and goes on tumbling there. Undoes the tumbling and the mesh scale, so
+// the glide is a straight line on screen whatever the knot's turn.
+MeshVector3 IntroKnotOffset(float anim, float aimX, float slide);
+// The glide runs while the invitation's first line climbs from the bottom of the
+// screen to a quarter of the way up (the text's slide between these two values): the
+// knot is out of the way before that line reaches its lowest edge. On the way it may
+// pass the title's plane once, for a few frames.
+inline constexpr float kIntroKnotGlideFrom = 0.8f;
+inline constexpr float kIntroKnotGlideTo = 0.45f;

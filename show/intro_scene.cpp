@@ -8,6 +8,7 @@
 #include "show/intro_scene.h"
 
 #include <cmath>
+#include <vector>
 
 #include "audio/music.h"
 #include "render/bitmap_texture.h"
@@ -29,6 +30,8 @@ GLuint meshScrollTexture = 0;
 GLuint meshBaseTexture = 0;
 GLuint titleTexture = 0;
 GLuint textTexture = 0;
+// The knot's vertex positions around the title's centre; each frame places it from these.
+std::vector<MeshVector3> knotAtRest;
 
 constexpr float kLookAtXLimit = 340.0f;
 constexpr float kTextSlideLimit = -1.25f;
@@ -57,7 +60,9 @@ TexturedMesh& GetIntroMesh() { return introMesh; }
 
 void LoadIntroScene() {
   InitMesh(introMesh);
-  FillIntroMesh(introMesh);
+  const BuiltMesh knot = FillIntroMesh(introMesh);
+  knotAtRest.resize(static_cast<size_t>(knot.vertexCount));
+  for (int32_t v = 0; v < knot.vertexCount; ++v) knotAtRest[v] = introMesh.vertices[v].position;
   meshScrollTexture = LoadBitmapTexture(kMeshPatternBitmap);
   meshBaseTexture = LoadBitmapTexture(kValleyBitmap);
   titleTexture = LoadBitmapTexture(kTitleBitmap);
@@ -90,6 +95,14 @@ void RenderIntroScene() {
   glRotatef(62.43f * t, 0.0f, 0.0f, 1.0f);
   glRotatef(43.43f * t, 0.0f, 1.0f, 0.0f);
   glRotatef(39.43f * t, 1.0f, 0.0f, 0.0f);
+
+  // The text's slide as it stands before this frame's step below: one frame behind,
+  // under a pixel.
+  const MeshVector3 knotAt = IntroKnotOffset(t, lookAtX, textSlide);
+  for (size_t v = 0; v < knotAtRest.size(); ++v) {
+    const MeshVector3 rest = knotAtRest[v];
+    introMesh.vertices[v].position = {rest.x + knotAt.x, rest.y + knotAt.y, rest.z + knotAt.z};
+  }
 
   // Unit 1 adds its scrolling texture to unit 0's, centred on grey:
   // texture0 + texture1 - 0.5 per channel.
@@ -141,4 +154,7 @@ void RenderIntroScene() {
   }
 }
 
-void ReleaseIntroScene() { FreeMesh(introMesh); }
+void ReleaseIntroScene() {
+  FreeMesh(introMesh);
+  knotAtRest.clear();
+}

@@ -7,13 +7,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 #include <set>
 #include <vector>
 
 #include "platform/headless/headless.h"
 #include "platform/headless/offscreen.h"
+#include "render/bitmap_texture.h"
 #include "render/multitexture.h"
+#include "resources/bitmap_ids.h"
+#include "resources/embedded_bitmaps.h"
+#include "show/intro_mesh.h"
 #include "show/scenes.h"
 #include "tests/support/scene_support.h"
 
@@ -314,7 +321,8 @@ TEST_F(IntroScene, KnotShowsOutlinesAndTheCombinedTexturesAroundTheTitlesMiddle)
         }
       }
     }
-    EXPECT_GT(surface, kWidth * kHeight / 20);
+    // A ring small enough to stay in view at every turn: a few hundredths of the frame.
+    EXPECT_GT(surface, kWidth * kHeight / 40);
     EXPECT_GT(outline, kWidth * kHeight / 200);
     // Nothing but the knot's surface, its outlines and the background: the knot's
     // colour is the combination and nothing else draws with these textures.
@@ -381,6 +389,170 @@ TEST_F(IntroScene, AwayFromTheKnotTitleAndTextAreAsWithoutIt) {
     EXPECT_GT(titlePixels, kWidth * kHeight / 10);
   }
   EXPECT_GT(textOverKnot, 100);
+}
+
+// A box on screen in the -1..1 coordinates the overlay draws in.
+struct Box {
+  double left, right, bottom, top;
+};
+
+// The invitation's lines where the overlay lays them with its centre at y = -slide:
+// runs of texel rows of the real bitmap that hold lit texels, each as wide as its lit
+// texels reach, widened by two texels for the filtering.
+std::vector<Box> InvitationLines(float slide) {
+  const std::optional<BitmapPixels> bitmap =
+      ParseBitmapFile(resources::FindEmbeddedBitmap(kInvitationBitmap));
+  EXPECT_TRUE(bitmap.has_value());
+  if (!bitmap) return {};
+  const auto rowBytes = static_cast<size_t>(BitmapRowBytes(static_cast<uint64_t>(bitmap->width)));
+  std::vector<Box> lines;
+  bool inLine = false;
+  for (int32_t row = 0; row < bitmap->height; ++row) {  // bottom row first, as t runs
+    int first = bitmap->width, last = -1;
+    for (int32_t x = 0; x < bitmap->width; ++x) {
+      const uint8_t* texel = &bitmap->rows[static_cast<size_t>(row) * rowBytes + 3 * x];
+      if (texel[0] > 24 || texel[1] > 24 || texel[2] > 24) {
+        first = std::min(first, x);
+        last = std::max(last, x);
+      }
+    }
+    if (last < 0) {
+      inLine = false;
+      continue;
+    }
+    const double texelX = 2.0 / bitmap->width, texelY = 2.0 / bitmap->height;
+    const Box rowBox{-1.25 + texelX * (first - 2), -1.25 + texelX * (last + 3),
+                     -slide - 1.0 + texelY * (row - 2), -slide - 1.0 + texelY * (row + 3)};
+    if (!inLine) lines.push_back(rowBox);
+    Box& line = lines.back();
+    line = {std::min(line.left, rowBox.left), std::max(line.right, rowBox.right),
+            std::min(line.bottom, rowBox.bottom), std::max(line.top, rowBox.top)};
+    inLine = true;
+  }
+  return lines;
+}
+
+// The matrix the mesh passes draw through: the perspective, the camera at this aim
+// point, the tumbling at this animation time and the mesh scale.
+std::array<double, 16> MeshPassMatrix(float aimX, float t) {
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  gluPerspective(75.0, 1.33333, 1.0, 5000.0);
+  gluLookAt(0.0, 0.0, -1300.0, aimX, -50.0, 0.0, 0.0, 1.0, 0.0);
+  glRotatef(62.43f * t, 0, 0, 1);
+  glRotatef(43.43f * t, 0, 1, 0);
+  glRotatef(39.43f * t, 1, 0, 0);
+  glScalef(4.5f, 4.5f, 4.5f);
+  std::array<double, 16> m{};
+  glGetDoublev(GL_MODELVIEW_MATRIX, m.data());
+  glPopMatrix();
+  return m;
+}
+
+struct PlayedRun {
+  double lead;  // how far the animation clock runs ahead of the music
+  int fps;
+};
+const PlayedRun kRuns[] = {{0.3, 60}, {1.7, 24}};
+
+// Where a point of the mesh lies against the title quads drawn in the same frame: x and
+// y in their plane, z off it, in the mesh's units (the quads' tilts and spin undone).
+std::array<double, 3> InTitleFrame(const MeshVector3& p, float t) {
+  auto turn = [](double degrees, double& a, double& b) {
+    const double r = -degrees * 3.141592653589793 / 180.0;
+    const double a2 = a * std::cos(r) - b * std::sin(r);
+    b = a * std::sin(r) + b * std::cos(r);
+    a = a2;
+  };
+  double x = p.x, y = p.y, z = p.z;
+  turn(45.0, x, y);
+  turn(70.0, y, z);
+  turn(t, x, y);
+  return {x, y, z};
+}
+
+// Closer to the title's plane than this, in the mesh's units, a face and the quads fall
+// into the same steps of a 16-bit depth buffer at the far side of the tumbling (about
+// 1900 units from the eye, 4.5 to the mesh's unit) and their seam comes out jagged.
+constexpr double kPlaneClearance = 12.0;
+
+// The whole scene played as the show plays it, frame by frame at the music's own pace:
+// after every frame the knot the scene placed, seen through that frame's camera, lies
+// inside the view with a margin (every corner, so every triangle: the view is convex);
+// beside the title and at its resting place no triangle of it comes near the title
+// quads' plane inside their square; and once the invitation is up no triangle of it
+// reaches a box of the text's lines.
+TEST_F(IntroScene, KnotStaysInViewOffTheTitleAndOffTheInvitationsLines) {
+  glViewport(0, 0, 1, 1);  // the pixels are not looked at
+  const TexturedMesh& mesh = GetIntroMesh();
+  const int32_t vertexCount = (introKnot.segments + 1) * (introKnot.sides + 1);
+  constexpr double kSceneEnd = 27.45;
+  for (const PlayedRun& run : kRuns) {
+    SCOPED_TRACE(run.fps);
+    lookAtX = 20.0f;
+    textSlide = 1.0f;
+    const double step = 1.0 / run.fps;
+    int framesWithText = 0;
+    for (int frame = 1; frame * step < kSceneEnd; ++frame) {
+      const auto music = static_cast<float>(frame * step);
+      const auto anim = static_cast<float>(frame * step + run.lead);
+      Draw(music, anim, step);
+      const std::array<double, 16> m = MeshPassMatrix(lookAtX, anim);
+      std::vector<std::array<double, 2>> screen(static_cast<size_t>(vertexCount));
+      for (int32_t v = 0; v < vertexCount; ++v) {
+        const MeshVector3 p = mesh.vertices[v].position;
+        const double x = m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12];
+        const double y = m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13];
+        const double w = m[3] * p.x + m[7] * p.y + m[11] * p.z + m[15];
+        ASSERT_GT(w, 100.0) << "at " << music << " s vertex " << v;
+        screen[v] = {x / w, y / w};
+        ASSERT_LT(std::fabs(screen[v][0]), 0.97) << "at " << music << " s vertex " << v;
+        ASSERT_LT(std::fabs(screen[v][1]), 0.97) << "at " << music << " s vertex " << v;
+      }
+      // Beside the title or at its resting place, not on the glide between them.
+      const bool resting = textSlide > kIntroKnotGlideFrom || textSlide < kIntroKnotGlideTo - 0.01f;
+      const double halfSize =
+          200.0 + 50.0 * std::max(std::sin(2.0 * anim), std::sin(3.0 * static_cast<double>(anim)));
+      for (int32_t f = 0; f < mesh.faceCount; ++f) {
+        Box square{1e9, -1e9, 1e9, -1e9};
+        double nearest = 1e9, farthest = -1e9;
+        for (const int32_t index : mesh.faces[f].vertexIndex) {
+          const std::array<double, 3> q = InTitleFrame(mesh.vertices[index].position, anim);
+          square = {std::min(square.left, q[0]), std::max(square.right, q[0]),
+                    std::min(square.bottom, q[1]), std::max(square.top, q[1])};
+          nearest = std::min(nearest, q[2]);
+          farthest = std::max(farthest, q[2]);
+        }
+        const bool overQuad = square.left < halfSize && square.right > -halfSize &&
+                              square.bottom < halfSize && square.top > -halfSize;
+        ASSERT_FALSE(resting && overQuad && nearest < kPlaneClearance &&
+                     farthest > -kPlaneClearance)
+            << "at " << music << " s face " << f << " lies " << nearest << " to " << farthest
+            << " off the title's plane";
+      }
+
+      if (music <= kGate) continue;
+      ++framesWithText;
+      const std::vector<Box> lines = InvitationLines(textSlide);
+      ASSERT_GE(lines.size(), 8u);
+      for (int32_t f = 0; f < mesh.faceCount; ++f) {
+        Box face{2.0, -2.0, 2.0, -2.0};
+        for (const int32_t index : mesh.faces[f].vertexIndex) {
+          face = {std::min(face.left, screen[index][0]), std::max(face.right, screen[index][0]),
+                  std::min(face.bottom, screen[index][1]), std::max(face.top, screen[index][1])};
+        }
+        for (const Box& line : lines) {
+          ASSERT_FALSE(face.left < line.right && line.left < face.right && face.bottom < line.top &&
+                       line.bottom < face.top)
+              << "at " << music << " s face " << f << " crosses the line from y " << line.bottom
+              << " to " << line.top;
+        }
+      }
+    }
+    EXPECT_GT(framesWithText, 10 * run.fps);
+  }
+  glViewport(0, 0, kWidth, kHeight);
 }
 
 }  // namespace
