@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "render/gl.h"
 #include "render/viewport.h"
 #include "show/show.h"
+#include "tools/capture/flash_report.h"
 #include "tools/capture/png_folder.h"
 #include "tools/capture/progress.h"
 #include "tools/capture/stop.h"
@@ -76,6 +78,9 @@ std::string OutputNames(const Options& options) {
   if (!options.pngFolder.empty()) names = "'" + options.pngFolder + "'";
   if (!options.videoFile.empty()) {
     names += (names.empty() ? "'" : " and '") + options.videoFile + "'";
+  }
+  if (!options.flashTable.empty()) {
+    names += (names.empty() ? "'" : " and '") + options.flashTable + "'";
   }
   return "in " + names;
 }
@@ -300,6 +305,9 @@ int RunCapture(const Options& options) {
                         std::vector<uint8_t>(static_cast<size_t>(options.width) *
                                              static_cast<size_t>(options.height) * 3)};
   }
+  std::optional<flash::Analysis> flashes;
+  if (!options.flashTable.empty())
+    flashes.emplace(options.width, options.height, options.fps, plan.first);
   const long long startUp = StartUpFrames(options.fps);
   Progress progress(plan.last + 1);
   bool written = true;
@@ -317,6 +325,7 @@ int RunCapture(const Options& options) {
       RgbImage* image = toVideo ? video.NextFrame(error) : &ownFrame;
       written = image != nullptr;
       if (written) reader.Read(*image);
+      if (written && inRange && flashes) flashes->AddFrame(image->pixels.data());
       if (written && inRange && toPng) {
         written = png.Write(FrameFileName(frame), *image, kSequenceCompression, error);
       }
@@ -334,6 +343,9 @@ int RunCapture(const Options& options) {
 
   if (written && !StopRequested() && toVideo) written = video.Finish(error);
   if (written && !StopRequested() && toPng) written = png.Commit(error);
+  if (written && !StopRequested() && flashes) {
+    written = WriteFlashTable(flashes->Result(), options.flashTable, error);
+  }
   if (StopRequested() || !written) {
     png.Abort();
     video.Abort();
@@ -361,7 +373,10 @@ int RunCapture(const Options& options) {
                static_cast<double>(saved) / options.fps / seconds);
   if (plan.first > 0) std::fprintf(stderr, " (%lld earlier frames drawn first)", plan.first);
   std::fputc('\n', stderr);
-  return kExitDone;
+  if (!flashes) return kExitDone;
+  std::fprintf(stderr, "kv2005-capture: %s\n",
+               FlashVerdict(flashes->Result(), options.fps).c_str());
+  return flashes->Result().Passed() ? kExitDone : kExitFlashing;
 }
 
 }  // namespace capture
