@@ -79,5 +79,11 @@ void PaintCubeFace180(Image& image) {
       if (d < 104.0f) marks.At(x, y) = std::fmax(marks.At(x, y), 0.22f);
     }
   DrawText(marks, {Face::SansBold, 150.0f}, "K", cx, cy + 54.0f, 0.5f);
-  Fill(image, [&](float x, float y) { return Hex(0xfff0c8) * Clamp01(marks.At(int(x), int(y))); });
+  // The ink stops short of black: on the beats the lattice jolts away and back, and from about
+  // 38 s leaves the view for a few frames, baring the grey; a full-strength print made each
+  // jolt a flash of most of the screen.
+  constexpr float kInk = 0.6f;
+  Fill(image, [&](float x, float y) {
+    return Hex(0xfff0c8) * (kInk * Clamp01(marks.At(int(x), int(y))));
+  });
 }
