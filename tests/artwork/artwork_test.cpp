@@ -180,10 +180,10 @@ TEST_F(ArtworkTest, BannerUsesFiveBitsPerChannelWithTheTopBitClear) {
   EXPECT_TRUE(coloured) << "the banner is a colour picture";
 }
 
-// The tunnel repeats its wall three times around and streams it along. Every feature of the wall
-// repeats at half the picture as well (two plates along, eight around, rings and lights on
-// those periods), so the line across the middle is the same kind of line as the seam where the
-// picture meets its next copy: a seam that the tiling adds would step much further than it.
+// The tunnel repeats its wall three times around and streams it along. The wall's plates repeat
+// at half the picture as well (two along, eight around) and its ring and lamps vary smoothly
+// across both lines, so the line across the middle is the same kind of line as the seam where
+// the picture meets its next copy: a seam that the tiling adds would step much further than it.
 TEST_F(ArtworkTest, TunnelWallTilesWithoutASeam) {
   const Picture p = Decode24(File(kTunnelWallBitmap));
   auto step = [&](int x0, int y0, int x1, int y1) {

@@ -153,7 +153,9 @@ TEST_F(Soundtrack, KeepsOneHundredFortyBeatsPerMinuteThroughTheCubeScene) {
 }
 
 // The kick fires the probe on all but at most one of the cube scene's 32 beats, never
-// between them, and the passages without a beat never fire it.
+// between them, and the passages without a beat never fire it. Each kick fires it in
+// one run of frames: the lattice jolts once, it does not shake (fire, rest, fire again
+// is two flashes within four frames).
 TEST_F(Soundtrack, KickFiresTheProbeInTheCubeSceneAndNothingElseDoes) {
   const soundtrack::Span cube = soundtrack::kCubeDrop;
   const double beat = (cube.to - cube.from) / 32;
@@ -161,9 +163,14 @@ TEST_F(Soundtrack, KickFiresTheProbeInTheCubeSceneAndNothingElseDoes) {
   for (int n = 0; n < 32; ++n) {
     const double kick = cube.from + n * beat;
     bool fired = false;
+    int runs = 0;
+    bool firedBefore = false;
     for (int64_t k = static_cast<int64_t>(std::ceil(kick / kFrame));
          static_cast<double>(k) * kFrame < kick + beat; ++k) {
-      if (!ProbeFiresAt(static_cast<double>(k) * kFrame)) continue;
+      const bool fires = ProbeFiresAt(static_cast<double>(k) * kFrame);
+      runs += fires && !firedBefore;
+      firedBefore = fires;
+      if (!fires) continue;
       if (static_cast<double>(k) * kFrame - kick < 0.3) {
         fired = true;
       } else {
@@ -171,6 +178,7 @@ TEST_F(Soundtrack, KickFiresTheProbeInTheCubeSceneAndNothingElseDoes) {
       }
     }
     kicksFired += fired;
+    EXPECT_LE(runs, 1) << "kick at " << kick << " s";
   }
   EXPECT_GE(kicksFired, 31) << "of 32 kicks";
   EXPECT_EQ(strayFrames, 0);

@@ -400,6 +400,8 @@ TEST_F(Capture, BadArgumentsAreRefusedWithAClearMessage) {
       {{"--video", out + "/a.mp4", "--crf", "-1"}, "--crf '-1'"},
       {{"--png", png, "--crf", "20"}, "give --video"},
       {{"--png", png, "frames"}, "unexpected argument 'frames'"},
+      {{"--flash"}, "--flash needs a file name"},
+      {{"--png", png, "--stills", "1", "--flash", out + "/f.tsv"}, "--stills and --flash"},
   };
   for (const Case& c : cases) {
     const auto run = RunCapture(c.arguments);
@@ -414,7 +416,7 @@ TEST_F(Capture, HelpNamesEveryOption) {
   const auto run = RunCapture({"--help"});
   EXPECT_EQ(run.exitCode, 0);
   for (const char* option : {"--size", "--fps", "--from", "--to", "--png", "--video", "--preset",
-                             "--crf", "--stills", "--music"}) {
+                             "--crf", "--stills", "--flash", "--music"}) {
     EXPECT_NE(run.out.find(option), std::string::npos) << option;
   }
 }

@@ -24,8 +24,14 @@ void PaintCubeTint122(Image& image) {
 
 void PaintTunnelWall131(Image& image) {
   // The tube stretches the picture about ten times along its length (t) against its girth (s),
-  // and streams it past at speed: streaks run along t, a few glowing rings cross it, and the
-  // plates are long in t so that they read as square once stretched. Every feature is periodic.
+  // and streams it past at speed: streaks run along t, glowing rings cross it, and the plates
+  // are long in t so that they read as square once stretched. Every feature is periodic.
+  // The wall streams past at 1.1875 heights a second and fills the screen, so whatever rises
+  // and falls n times down the picture's height flashes 1.1875 n times a second over the whole
+  // view: two rings, halfway between the plates' seams, flash 2.4 times a second, under the 3
+  // a second that a viewer prone to seizures can take; a ring on a seam would be split by its
+  // dark line into two flashes. The lamps swell once down the height, the grit and streaks
+  // vary too faintly to count.
   Fill(image, [&](float x, float y) {
     const float u = x / float(image.width), v = y / float(image.height);
     const float plateU = u * 8.0f, plateV = v * 2.0f;
@@ -33,19 +39,19 @@ void PaintTunnelWall131(Image& image) {
     const float seamV = std::fabs(plateV - std::round(plateV)) * 20.0f;
     const float seam = Smoothstep(0.0f, 0.5f, std::fmin(seamU, seamV));
     const float plate = HashUnit(int(std::floor(plateU)) & 7, int(std::floor(plateV)) & 1, 131u);
-    const float grit = Fbm(u * 16.0f, v * 4.0f, 4, 132u, 16, 4);
+    const float grit = Fbm(u * 16.0f, v * 2.0f, 4, 132u, 16, 2);
     const float streak = 0.5f + 0.5f * Fbm(u * 64.0f, v * 2.0f, 3, 133u, 64, 2);
     const Rgb metal =
         Mix(Hex(0x1a2a4a), Hex(0x5b7396), 0.35f * plate + 0.4f * streak + 0.2f * grit);
     const float ring =
-        std::pow(0.5f + 0.5f * std::cos(6.2831853f * (4.0f * v + 0.05f * grit)), 24.0f);
+        std::pow(0.5f + 0.5f * std::cos(6.2831853f * (v - 0.25f + 0.05f * grit)), 48.0f);
     const float light =
         std::pow(0.5f + 0.5f * std::cos(6.2831853f * 8.0f * u), 6.0f) *
-        Smoothstep(0.4f, 0.9f, 0.5f + 0.5f * GradientNoise(u * 8.0f, v * 3.0f, 134u, 8, 3));
+        Smoothstep(0.4f, 0.9f, 0.5f + 0.5f * GradientNoise(u * 8.0f, v, 134u, 8, 1));
     Rgb c = metal * (0.35f + 0.65f * seam);
     // The rings stay below full strength: stretched over the tube's mouth they fill the edge of
     // the screen, where the overlay's text has to stay readable.
-    c = c + Hex(0x40c8ff) * (0.63f * ring) + Hex(0xffa040) * (0.8f * light);
+    c = c + Hex(0x40c8ff) * (0.5f * ring) + Hex(0xffa040) * (0.8f * light);
     return c;
   });
 }
@@ -73,5 +79,11 @@ void PaintCubeFace180(Image& image) {
       if (d < 104.0f) marks.At(x, y) = std::fmax(marks.At(x, y), 0.22f);
     }
   DrawText(marks, {Face::SansBold, 150.0f}, "K", cx, cy + 54.0f, 0.5f);
-  Fill(image, [&](float x, float y) { return Hex(0xfff0c8) * Clamp01(marks.At(int(x), int(y))); });
+  // The ink stops short of black: on the beats the lattice jolts away and back, and from about
+  // 38 s leaves the view for a few frames, baring the grey; a full-strength print made each
+  // jolt a flash of most of the screen.
+  constexpr float kInk = 0.6f;
+  Fill(image, [&](float x, float y) {
+    return Hex(0xfff0c8) * (kInk * Clamp01(marks.At(int(x), int(y))));
+  });
 }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@
 #include "render/gl.h"
 #include "render/viewport.h"
 #include "show/show.h"
+#include "tools/capture/flash_report.h"
+#include "tools/capture/output_name.h"
 #include "tools/capture/png_folder.h"
 #include "tools/capture/progress.h"
 #include "tools/capture/stop.h"
@@ -79,6 +82,9 @@ std::string OutputNames(const Options& options) {
   if (!options.pngFolder.empty()) names = "'" + options.pngFolder + "'";
   if (!options.videoFile.empty()) {
     names += (names.empty() ? "'" : " and '") + options.videoFile + "'";
+  }
+  if (!options.flashTable.empty()) {
+    names += (names.empty() ? "'" : " and '") + options.flashTable + "'";
   }
   return "in " + names;
 }
@@ -341,7 +347,10 @@ int RunCapture(const Options& options) {
   }
   audio::FreeStream(track);
 
-  if (StopRequested() || !StartShowOffscreen(options, error)) {
+  // The flash table follows the rule of every output, checked before the long run.
+  const bool tableFree =
+      options.flashTable.empty() || CheckReplaceable(options.flashTable, "the flash table", error);
+  if (StopRequested() || !tableFree || !StartShowOffscreen(options, error)) {
     StopShowOffscreen();
     png.Abort();
     video.Abort();
@@ -356,6 +365,9 @@ int RunCapture(const Options& options) {
                         std::vector<uint8_t>(static_cast<size_t>(options.width) *
                                              static_cast<size_t>(options.height) * 3)};
   }
+  std::optional<flash::Analysis> flashes;
+  if (!options.flashTable.empty())
+    flashes.emplace(options.width, options.height, options.fps, plan.first);
   const long long startUp = StartUpFrames(options.fps);
   Progress progress(plan.last + 1);
   bool written = true;
@@ -373,6 +385,7 @@ int RunCapture(const Options& options) {
       RgbImage* image = toVideo ? video.NextFrame(error) : &ownFrame;
       written = image != nullptr;
       if (written) reader.Read(*image);
+      if (written && inRange && flashes) flashes->AddFrame(image->pixels.data());
       if (written && inRange && toPng) {
         written = png.Write(FrameFileName(frame), *image, kSequenceCompression, error);
       }
@@ -392,6 +405,9 @@ int RunCapture(const Options& options) {
   // can be undone, then the video, a single rename. Once they have begun to go in, a
   // stop no longer undoes them: what the capture says is decided by what is in place.
   if (written && !StopRequested() && toVideo) written = video.Finish(error);
+  if (written && !StopRequested() && flashes) {
+    written = WriteFlashTable(flashes->Result(), options.flashTable, error);
+  }
   const bool committing = written && !StopRequested();
   if (committing && toPng) written = png.Commit(error);
   if (committing && written && toVideo) written = video.Commit(error);
@@ -431,7 +447,10 @@ int RunCapture(const Options& options) {
                static_cast<double>(saved) / options.fps / seconds);
   if (plan.first > 0) std::fprintf(stderr, " (%lld earlier frames drawn first)", plan.first);
   std::fputc('\n', stderr);
-  return kExitDone;
+  if (!flashes) return kExitDone;
+  std::fprintf(stderr, "kv2005-capture: %s\n",
+               FlashVerdict(flashes->Result(), options.fps).c_str());
+  return flashes->Result().Passed() ? kExitDone : kExitFlashing;
 }
 
 }  // namespace capture

@@ -11,6 +11,7 @@ namespace capture {
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitBadArguments = 2;
+inline constexpr int kExitFlashing = 3;
 inline constexpr int kExitInterrupted = 130;
 
 // The live show's first frame sees the loading time in animSeconds and FrameDelta;

@@ -175,6 +175,9 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
       if (!ParseCrf(value)) return fail("--crf '" + value + "' is not a number from 0 to 51");
       o.crf = value;
       encodingGiven = true;
+    } else if (name == "--flash") {
+      if (!takeValue() || value.empty()) return fail("--flash needs a file name for its table");
+      o.flashTable = value;
     } else if (name == "--music") {
       if (!takeValue() || value.empty()) return fail("--music needs a file name");
       o.musicFile = value;
@@ -187,8 +190,9 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
     if (o.pngFolder.empty()) return fail("--stills writes into the --png folder: give --png DIR");
     if (!o.videoFile.empty()) return fail("--stills and --video do not go together");
     if (fromGiven || o.to) return fail("--stills takes no --from or --to");
-  } else if (o.pngFolder.empty() && o.videoFile.empty()) {
-    return fail("nothing to write: give --png DIR, --video FILE.mp4, or both");
+    if (!o.flashTable.empty()) return fail("--stills and --flash do not go together");
+  } else if (o.pngFolder.empty() && o.videoFile.empty() && o.flashTable.empty()) {
+    return fail("nothing to write: give --png DIR, --video FILE.mp4, --flash FILE, or more");
   }
   if (encodingGiven && o.videoFile.empty()) {
     return fail("--preset and --crf set the video encoder: give --video FILE.mp4");
@@ -236,6 +240,11 @@ the music. Output paths are relative to the working folder.
                   named by their time with three decimals (45.5 gives 45.500.png);
                   each is the frame of a full capture at this frame rate nearest
                   to T
+  --flash FILE    screen the range's frames for flashing as they are drawn
+                  (relative luminance and saturated red over 10x10 blocks, a
+                  one-second window sliding frame by frame: more than 3 flashes
+                  a second over a quarter of the screen fails); writes a table
+                  of the seconds to FILE and the verdict to standard error
   --music FILE    the music (default datas/kv2005-4.ogg in the working folder if
                   it is there, else the installed music)
   --help          this text
@@ -251,7 +260,8 @@ replace only a regular file the user may write.
 The closing line gives the frames saved per second over the whole run and what
 that is against real time (1.00x: a minute of show took a minute).
 
-Exit codes: 0 done, 1 failed, 2 bad arguments, 130 interrupted.
+Exit codes: 0 done, 1 failed, 2 bad arguments, 3 the frames fail the flash
+screening, 130 interrupted.
 )";
 }
 

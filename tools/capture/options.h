@@ -25,6 +25,7 @@ struct Options {
   std::string pngFolder;     // empty: no PNG frames
   std::string videoFile;     // empty: no video
   std::vector<double> stills;
+  std::string flashTable;               // empty: no flash screening
   std::string musicFile;                // --music, else DefaultMusicFile()
   std::string preset = kDefaultPreset;  // x264's speed against size
   std::string crf = kDefaultCrf;        // x264's quality, lower is better

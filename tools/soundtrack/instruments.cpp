@@ -72,6 +72,11 @@ void RenderHat(Buses& buses, int64_t start, float velocity, float decay, float p
 
 // A clap: three quick noise bursts and a tail, over a short snare body.
 void RenderClap(Buses& buses, int64_t start, float velocity, uint32_t seed) {
+  // The clap lands on the kick of beats two and four. Louder, its tail (from 33 ms) stacked
+  // on the kick's body drove the master limiter, which pulled the kick's low band under
+  // the beat probe's threshold and let it back over a few frames later: the cube lattice
+  // jolted twice on one kick.
+  constexpr float kLevel = 0.28f;
   const int64_t length = static_cast<int64_t>(0.35 * kRate);
   Noise noise(seed);
   StateVariableFilter filter;
@@ -86,7 +91,7 @@ void RenderClap(Buses& buses, int64_t start, float velocity, uint32_t seed) {
     }
     const float body = std::sin(kTwoPi * 190.0f * t) * std::exp(-t / 0.045f) * 0.35f;
     const float value =
-        (filter.band * envelope * 1.6f + body) * velocity * 0.4f * TailFade(i, length);
+        (filter.band * envelope * 1.6f + body) * velocity * kLevel * TailFade(i, length);
     buses.drums.Add(start + i, value);
     buses.reverbSend.Add(start + i, value * 0.3f);
   }

@@ -16,6 +16,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "audio/audio_library.h"
@@ -112,12 +113,17 @@ int main(int argc, char** argv) {
   // The cube scene jolts on the probe: which kicks make it jolt, and does anything else?
   const soundtrack::Span cube = soundtrack::kCubeDrop;
   const double beat = (cube.to - cube.from) / 32.0;
-  int kicks = 0, kicksFired = 0, strayFrames = 0;
+  int kicks = 0, kicksFired = 0, strayFrames = 0, kicksShaking = 0;
   float strongest = 0.0f, strongestStray = 0.0f;
+  std::string shaking;
   for (int n = 0; n < 32; ++n) {
     const double kick = cube.from + n * beat;
     ++kicks;
     bool fired = false;
+    // A kick should throw the lattice once: one run of firing frames, not a shake.
+    int runs = 0;
+    bool firedBefore = false;
+    std::string pattern;
     for (int64_t k = static_cast<int64_t>(std::ceil(kick / kFrame));
          static_cast<double>(k) * kFrame < kick + beat; ++k) {
       audio::SetStreamSeconds(stream, static_cast<double>(k) * kFrame);
@@ -127,10 +133,21 @@ int main(int argc, char** argv) {
         fired = fired || nearKick;
         strayFrames += !nearKick;
       }
+      if (nearKick) {
+        runs += level > 0.225f && !firedBefore;
+        firedBefore = level > 0.225f;
+        pattern += level > 0.225f ? '#' : '.';
+      }
       float& strongestHere = nearKick ? strongest : strongestStray;
       strongestHere = std::max(strongestHere, level);
     }
     kicksFired += fired;
+    if (runs > 1) {
+      ++kicksShaking;
+      char line[96];
+      std::snprintf(line, sizeof line, "  kick at %7.3f s: %s\n", kick, pattern.c_str());
+      shaking += line;
+    }
   }
   std::printf(
       "\ncube lattice: %d of %d kicks (%.2f BPM) fire the probe; %d frames fire more than 0.3 s "
@@ -138,6 +155,8 @@ int main(int argc, char** argv) {
       kicksFired, kicks, 60.0 / beat, strayFrames);
   std::printf("bin 1 level: up to %.3f on kicks, up to %.3f between them (threshold 0.225)\n",
               strongest, strongestStray);
+  std::printf("%d kicks fire the probe in more than one run of frames (the lattice shakes):\n%s",
+              kicksShaking, shaking.c_str());
 
   const std::vector<soundtrack::Onset> onsets =
       soundtrack::FindOnsets(soundtrack::SpectralFlux(samples, rate));
