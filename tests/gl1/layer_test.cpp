@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/headless/offscreen.h"
-#include "render/gl1/state.h"
+#include "gl1/state.h"
 
 // Inside the subset's namespace, unqualified GL names are the subset's; ES is ::glName.
 namespace gl1 {

@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "render/gl1/state.h"
+#include "gl1/state.h"
 
 namespace gl1 {
 
