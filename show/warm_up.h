@@ -42,3 +42,10 @@ inline constexpr int warmUpRounds = 2;
 // nothing when the multitexture entry points are missing, since the show then ends
 // before its first frame.
 void WarmUpScenes();
+
+// Lets the frames drawn from now on write a single pixel (true), or the whole frame
+// again (false). For frames drawn only for the state they hand on (a shader met by the
+// driver, the matrices, the intro's aim point and text slide): none of that depends on
+// the pixels, and every scene clears the whole frame before drawing, so the next frame
+// in sight comes out the same. No scene touches the scissor test.
+void DrawOutOfSight(bool outOfSight);
