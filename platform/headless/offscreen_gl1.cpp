@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#include "gl1/gl1.h"
 #include "platform/headless/gl_seam.h"
 #include "platform/headless/offscreen.h"
 #include "platform/platform.h"
-#include "gl1/gl1.h"
 
 namespace {
 

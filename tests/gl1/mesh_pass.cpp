@@ -57,7 +57,7 @@ void BuildTorus(TexturedMesh& mesh) {
 
 // The intro's camera and its two mesh passes (the show's own function), and nothing
 // else, at tumbling time t.
-void DrawMeshPasses(const TexturedMesh& mesh, GLuint base, GLuint scroll, float t) {
+void DrawFrame(const TexturedMesh& mesh, GLuint base, GLuint scroll, float t) {
   glClearColor(0.0f, 0.0f, 10.0f / 255.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glMatrixMode(GL_MODELVIEW);
@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
   const GLuint base = LoadBitmapTexture(201);
   int status = 0;
   for (const float t : {0.5f, 2.0f, 7.0f}) {
-    DrawMeshPasses(mesh, base, scroll, t);
+    DrawFrame(mesh, base, scroll, t);
     const std::vector<uint8_t> rgba = offscreen::ReadPixels();
     capture::RgbImage image{kWidth, kHeight, {}};
     for (int y = kHeight - 1; y >= 0; --y)
