@@ -1,8 +1,9 @@
 // audio_library.h -- our small audio library: Ogg Vorbis file streams decoded to mono,
 // played once through the default output device, with the playback position and a
 // 1024-point spectrum of what is being heard. Decoding stands on libvorbisfile, the
-// spectrum on KissFFT, the output on an SDL2 audio device; this header names none of
-// them, so the show's code stays free of their headers.
+// spectrum on KissFFT, the output on one file per system (an SDL2 audio device,
+// waveOut on Windows, Web Audio in the browser); this header names none of them, so
+// the show's code stays free of their headers.
 //
 // Threads: every call is made from one thread (the program thread). The library
 // decodes and plays on threads of its own and shares no data with the caller.

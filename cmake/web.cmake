@@ -18,5 +18,5 @@ set_property(GLOBAL PROPERTY KV_SOUNDTRACK_FILE ${CMAKE_BINARY_DIR}/datas/kv2005
 # which a plain static server does not give. Nothing links -pthread.
 add_library(Threads::Threads INTERFACE IMPORTED)
 
-# GL 1.x is our subset over WebGL 2 (render/gl1/), linked in by render/.
+# GL 1.x is our subset over WebGL 2 (gl1/), linked in by render/.
 add_library(OpenGL::GL INTERFACE IMPORTED)

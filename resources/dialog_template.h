@@ -17,7 +17,19 @@ inline constexpr int IDC_BEER = 1014;
 inline constexpr int IDC_KUNG_FU = 1015;
 
 namespace detail {
-using namespace dialog_style;
+// The styles the table below spells out, and nothing more of the style namespace.
+using dialog_style::BS_AUTOCHECKBOX;
+using dialog_style::BS_AUTORADIOBUTTON;
+using dialog_style::BS_DEFPUSHBUTTON;
+using dialog_style::BS_FLAT;
+using dialog_style::BS_GROUPBOX;
+using dialog_style::SS_BITMAP;
+using dialog_style::SS_LEFT;
+using dialog_style::SS_REALSIZEIMAGE;
+using dialog_style::WS_BORDER;
+using dialog_style::WS_DISABLED;
+using dialog_style::WS_GROUP;
+using dialog_style::WS_TABSTOP;
 using enum ControlKind;
 inline constexpr std::array<DialogControl, 18> kSetupControls{{
     {1, PushButton, BS_DEFPUSHBUTTON | BS_FLAT | WS_TABSTOP, "NINJA!", 0, 17, 129, 58, 14},

@@ -38,8 +38,10 @@ windows=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-d
          icoutils)
 # The capture's video.
 release=(ffmpeg)
+# ccache keeps the test command's four builds (native, Windows, browser, sanitized)
+# to what a change touches.
 test=(
-  clang-format git
+  clang-format git ccache
   libgtest-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils xfonts-base imagemagick sound-theme-freedesktop
   desktop-file-utils appstream man-db lintian python3-debian

@@ -19,8 +19,10 @@ kv_check_ctest_arguments test "$@"
 git -C "$root" ls-files -z '*.c' '*.cpp' '*.h' |
   (cd "$root" && xargs -0 clang-format --dry-run --Werror)
 # For the prefix /usr, the package's: the tests check the Debian package made from it.
+# Through ccache, as the Windows, browser and sanitized builds below.
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-  -DKV_TESTS=ON -DKV_WARNINGS_AS_ERRORS=ON >/dev/null
+  -DKV_TESTS=ON -DKV_WARNINGS_AS_ERRORS=ON \
+  -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
 cmake --build "$root/build" -j"$(nproc)"
 cd "$root/build"
 ctest --output-on-failure -j"$(nproc)" "$@"

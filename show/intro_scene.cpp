@@ -12,7 +12,6 @@
 
 #include "audio/music.h"
 #include "render/bitmap_texture.h"
-#include "render/multitexture.h"
 #include "render/overlay.h"
 #include "resources/bitmap_ids.h"
 #include "show/intro_mesh.h"
@@ -104,28 +103,9 @@ void RenderIntroScene() {
     introMesh.vertices[v].position = {rest.x + knotAt.x, rest.y + knotAt.y, rest.z + knotAt.z};
   }
 
-  // Unit 1 adds its scrolling texture to unit 0's, centred on grey:
-  // texture0 + texture1 - 0.5 per channel.
   glPushAttrib(GL_TEXTURE_BIT);
-  multitexture.glActiveTextureARB(GL_TEXTURE1_ARB);
-  CombineWithPreviousUnit(GL_ADD_SIGNED_ARB);
-  glColor4ub(255, 255, 255, 255);
   glScalef(4.5f, 4.5f, 4.5f);
-  DrawMeshMultitextured(introMesh, meshBaseTexture, meshScrollTexture, 0.2f * t, true, false);
-  multitexture.glActiveTextureARB(GL_TEXTURE1_ARB);
-  glDisable(GL_TEXTURE_2D);
-  multitexture.glActiveTextureARB(GL_TEXTURE0_ARB);
-  glDisable(GL_TEXTURE_2D);
-
-  // Culling front faces leaves the back faces' edges as black lines around the
-  // textured front faces.
-  glLineWidth(2.5f);
-  glCullFace(GL_FRONT);
-  glColor4ub(0, 0, 0, 255);
-  glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-  DrawMeshOutline(introMesh);
-  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-  glLineWidth(1.0f);
+  DrawMeshPasses(introMesh, meshBaseTexture, meshScrollTexture, 0.2f * t);
 
   // The title quads keep the tumbling, the camera and the mesh scale, tilted on top.
   glColor4ub(255, 255, 255, 0);

@@ -8,6 +8,7 @@
 
 #include "render/gl.h"
 #include "resources/bitmap_ids.h"
+#include "show/timeline.h"
 
 // A picture is on screen while start <= musicSeconds < end.
 struct PictureSpan {
@@ -19,15 +20,15 @@ struct PictureSpan {
 inline constexpr float kSpanHasNoEnd = std::numeric_limits<float>::infinity();
 
 // In the order the renderer tests them. The gap from 51.86 to 51.87 shows the
-// background alone; the last picture lasts until the slot ends at 58.59.
+// background alone; the last picture lasts until the slot ends.
 inline constexpr std::array<PictureSpan, 2> pictureSchedule{{
     {51.87f, kSpanHasNoEnd, kPartyHallBitmap},
-    {41.16f, 51.86f, kHarbourBitmap},
+    {CueSeconds(sceneChanges.pictures), 51.86f, kHarbourBitmap},
 }};
 
-// The last span reaches past the slot's end at 123.45; the tunnel takes over first.
+// The last span reaches past the slot's end; the tunnel takes over first.
 inline constexpr std::array<PictureSpan, 9> slideshowSchedule{{
-    {58.59f, 65.02f, kValleyBitmap},
+    {CueSeconds(sceneChanges.slideshow), 65.02f, kValleyBitmap},
     {65.02f, 71.02f, kCircuitBitmap},
     {71.02f, 78.02f, kFireBitmap},
     {78.02f, 85.02f, kGlacierBitmap},

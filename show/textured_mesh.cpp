@@ -92,3 +92,22 @@ void DrawMeshOutline(const TexturedMesh& mesh) {
   }
   glDisable(GL_TEXTURE_2D);
 }
+
+void DrawMeshPasses(const TexturedMesh& mesh, GLuint base, GLuint scroll, float shift) {
+  multitexture.glActiveTextureARB(GL_TEXTURE1_ARB);
+  CombineWithPreviousUnit(GL_ADD_SIGNED_ARB);
+  glColor4ub(255, 255, 255, 255);
+  DrawMeshMultitextured(mesh, base, scroll, shift, true, false);
+  multitexture.glActiveTextureARB(GL_TEXTURE1_ARB);
+  glDisable(GL_TEXTURE_2D);
+  multitexture.glActiveTextureARB(GL_TEXTURE0_ARB);
+  glDisable(GL_TEXTURE_2D);
+
+  glLineWidth(2.5f);
+  glCullFace(GL_FRONT);
+  glColor4ub(0, 0, 0, 255);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+  DrawMeshOutline(mesh);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glLineWidth(1.0f);
+}

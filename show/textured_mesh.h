@@ -51,3 +51,11 @@ void DrawMeshMultitextured(const TexturedMesh& mesh, GLuint texture0, GLuint tex
 // The same triangles with no texture set-up, so the caller's polygon mode, line width,
 // colour and culling decide how they look; ends with texturing off on the active unit.
 void DrawMeshOutline(const TexturedMesh& mesh);
+
+// The intro's two passes over the current matrices, as the show and the GL 1.x subset's
+// comparison both draw them: unit 1's texture, scrolled by shift, added signed over unit
+// 0's (texture0 + texture1 - 0.5 per channel) in white; then, with front faces culled,
+// the back faces' edges as black lines 2.5 pixels wide around the textured front faces.
+// Leaves texturing off on both units, unit 0 active, front-face culling, and the
+// combiner of unit 1 set: the caller saves the texture state around it.
+void DrawMeshPasses(const TexturedMesh& mesh, GLuint base, GLuint scroll, float shift);

@@ -18,14 +18,31 @@ struct TimelineSlot {
 
 inline constexpr float kSlotHasNoEnd = std::numeric_limits<float>::infinity();
 
+// The music times of the show's four scene changes, written here only: the slots below,
+// the picture schedules, the warm-up's cues and the soundtrack's score all read them, so
+// that moving a cue moves the pictures and the music with it. Doubles, since the score
+// pins samples to them; the show's clock compares floats (CueSeconds).
+struct SceneChanges {
+  double cubeLattice;
+  double pictures;
+  double slideshow;
+  double tunnel;
+};
+inline constexpr SceneChanges sceneChanges{27.45, 41.16, 58.59, 123.45};
+
+constexpr float CueSeconds(double change) { return static_cast<float>(change); }
+
 // Tested in this order; each end is the next start, so for every t > 0 exactly one
 // slot holds, and for t <= 0 or NaN none does.
 inline constexpr std::array<TimelineSlot, 5> timelineSlots{{
-    {0.0f, true, 27.45f, RenderIntroScene},
-    {27.45f, false, 41.16f, RenderCubeScene},
-    {41.16f, false, 58.59f, RenderPictureScene},
-    {58.59f, false, 123.45f, RenderSlideshowScene},
-    {123.45f, false, kSlotHasNoEnd, RenderTunnelScene},
+    {0.0f, true, CueSeconds(sceneChanges.cubeLattice), RenderIntroScene},
+    {CueSeconds(sceneChanges.cubeLattice), false, CueSeconds(sceneChanges.pictures),
+     RenderCubeScene},
+    {CueSeconds(sceneChanges.pictures), false, CueSeconds(sceneChanges.slideshow),
+     RenderPictureScene},
+    {CueSeconds(sceneChanges.slideshow), false, CueSeconds(sceneChanges.tunnel),
+     RenderSlideshowScene},
+    {CueSeconds(sceneChanges.tunnel), false, kSlotHasNoEnd, RenderTunnelScene},
 }};
 
 constexpr bool SlotHolds(const TimelineSlot& slot, float t) {

@@ -30,12 +30,10 @@ void WarmUpScenes() {
   glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
   if (depthBits > 0) glReadPixels(0, 0, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
 
-  // Every scene clears and draws the whole frame, but the driver's work that matters
-  // here (a shader for each state the scene draws with, each texture readied for
-  // sampling) does not depend on how many pixels pass. No scene touches the scissor.
+  // The driver's work that matters here (a shader for each state the scene draws
+  // with, each texture readied for sampling) does not depend on how many pixels pass.
   glPushAttrib(GL_SCISSOR_BIT | GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glScissor(0, 0, 1, 1);
-  glEnable(GL_SCISSOR_TEST);
+  DrawOutOfSight(true);
   for (const float t : warmUpMusicTimes) {
     musicSeconds = t;
     for (int round = 0; round < warmUpRounds; ++round) RenderSceneAtMusicTime();
@@ -56,4 +54,13 @@ void WarmUpScenes() {
   musicSeconds = savedMusicSeconds;
   lookAtX = savedLookAtX;
   textSlide = savedTextSlide;
+}
+
+void DrawOutOfSight(bool outOfSight) {
+  if (outOfSight) {
+    glScissor(0, 0, 1, 1);
+    glEnable(GL_SCISSOR_TEST);
+  } else {
+    glDisable(GL_SCISSOR_TEST);
+  }
 }

@@ -6,18 +6,27 @@
 
 #include <array>
 
+#include "show/timeline.h"
+
 // The music times of the warm-up frames, in show order: each scene inside its slot,
 // the intro past its gate (so its text overlay is drawn too), and the two picture
 // scenes once for each of their pictures. The cube lattice's jolt on the bass only
 // multiplies in one more matrix, which meets the driver in no new state.
 inline constexpr std::array<float, 14> warmUpMusicTimes{
-    20.0f,   // intro, past its gate
-    27.45f,  // cube lattice
-    41.16f,  // picture scene: its first picture
-    51.87f,  // and its second
-    58.59f,  // slideshow: its nine pictures
-    65.02f,  71.02f, 78.02f, 85.02f, 91.02f, 100.02f, 108.02f, 116.02f,
-    123.45f,  // tunnel
+    20.0f,                                 // intro, past its gate
+    CueSeconds(sceneChanges.cubeLattice),  // cube lattice
+    CueSeconds(sceneChanges.pictures),     // picture scene: its first picture
+    51.87f,                                // and its second
+    CueSeconds(sceneChanges.slideshow),    // slideshow: its nine pictures
+    65.02f,
+    71.02f,
+    78.02f,
+    85.02f,
+    91.02f,
+    100.02f,
+    108.02f,
+    116.02f,
+    CueSeconds(sceneChanges.tunnel),  // tunnel
 };
 
 // Each warm-up frame is drawn this many times. Once is not always enough: on llvmpipe
@@ -33,3 +42,10 @@ inline constexpr int warmUpRounds = 2;
 // nothing when the multitexture entry points are missing, since the show then ends
 // before its first frame.
 void WarmUpScenes();
+
+// Lets the frames drawn from now on write a single pixel (true), or the whole frame
+// again (false). For frames drawn only for the state they hand on (a shader met by the
+// driver, the matrices, the intro's aim point and text slide): none of that depends on
+// the pixels, and every scene clears the whole frame before drawing, so the next frame
+// in sight comes out the same. No scene touches the scissor test.
+void DrawOutOfSight(bool outOfSight);

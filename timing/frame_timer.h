@@ -20,7 +20,8 @@ void CreateFrameTimer();
 double UpdateAnimationTime();
 double FrameDelta();
 
-// The timer's total as a float, refreshed by the main loop once per drawn frame.
+// The timer's total as a float, refreshed by the show's frame step (RunShowFrame) once
+// per drawn frame.
 extern float animSeconds;
 
 // The one timer, made by CreateFrameTimer and never freed; null before start-up.

@@ -23,7 +23,6 @@
 #include <vector>
 
 #include "bench/support/bench_support.h"
-#include "platform/headless/offscreen.h"
 #include "render/gl.h"
 #include "show/cube_scene.h"
 #include "show/intro_scene.h"
@@ -56,8 +55,7 @@ int openWidth = 0, openHeight = 0;
 bool OpenShow(int width, int height) {
   if (openWidth == width && openHeight == height) return true;
   if (openWidth != 0) bench::UnloadShowOffscreen();
-  if (!offscreen::Open(width, height) || !bench::LoadShowOffscreen(KV_MUSIC_FILE, WarmUp::kSkip))
-    return false;
+  if (!bench::LoadShowOffscreen(width, height, KV_MUSIC_FILE, WarmUp::kSkip)) return false;
   openWidth = width;
   openHeight = height;
   return true;
@@ -234,6 +232,5 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   bench::UnloadShowOffscreen();
-  offscreen::Close();
   return 0;
 }

@@ -30,11 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/audio_library.h"
-#include "audio/music.h"
 #include "bench/support/bench_support.h"
-#include "platform/headless/headless.h"
-#include "platform/headless/offscreen.h"
 #include "render/gl.h"
 #include "show/show.h"
 #include "show/timeline.h"
@@ -76,8 +72,7 @@ constexpr double kLoadingSeconds = 0.3;  // the animation clock runs ahead of th
 // "warmup <wall ms> <cpu ms> 0" and, for each cue, "<cue> <first> <median> <slowest>":
 // the CPU milliseconds of its first frame, and the median and slowest of the others.
 int StartupChild(bool warmUp, int width, int height) {
-  if (!offscreen::Open(width, height)) return 1;
-  if (!bench::LoadShowOffscreen(KV_MUSIC_FILE, WarmUp::kSkip)) return 1;
+  if (!bench::LoadShowOffscreen(width, height, KV_MUSIC_FILE, WarmUp::kSkip)) return 1;
   glFinish();
 
   const double warmUpCpu = bench::ProcessCpuSeconds();
@@ -103,7 +98,6 @@ int StartupChild(bool warmUp, int width, int height) {
                 bench::Percentile(cpu, 1.0));
   }
   bench::UnloadShowOffscreen();
-  offscreen::Close();
   return 0;
 }
 

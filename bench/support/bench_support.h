@@ -18,39 +18,30 @@ extern char** environ;  // POSIX: what the program was started with
 #include <string>
 #include <vector>
 
-#include "audio/audio_library.h"
-#include "audio/music.h"
-#include "platform/headless/headless.h"
-#include "show/show.h"
+#include "tools/offscreen_show/offscreen_show.h"
 
 namespace bench {
 
 // The headless performance counter's rate while a benchmark draws the show.
 inline constexpr int64_t kShowTicksPerSecond = 1'000'000;
 
-// The show's start-up on the current offscreen context, as the capture runs it: the
-// counter at zero, the loaders (warm-up or not), the real soundtrack as a decode
-// stream for the music clock and the beat probe. False when the music cannot be read.
-inline bool LoadShowOffscreen(const char* musicFile, WarmUp warmUp) {
-  headless::Reset();
-  headless::SetClock(kShowTicksPerSecond, 0);
-  LoadShow(warmUp);
-  musicStream = audio::OpenDecodeStream(musicFile);
-  return musicStream != 0;
+// The show's start-up on a fresh offscreen context of this size, as the capture runs
+// it: the counter at zero, the loaders (warm-up or not), the real soundtrack as a
+// decode stream for the music clock and the beat probe. False when the show would stop
+// there.
+inline bool LoadShowOffscreen(int width, int height, const char* musicFile, WarmUp warmUp) {
+  std::string error;
+  const offscreen_show::Setup setup{width, height, kShowTicksPerSecond, musicFile, warmUp};
+  return offscreen_show::Start(setup, error);
 }
 
 // One frame through the show's own frame step, at these music and animation times.
 inline void RunShowFrameAt(double musicSeconds, double animationSeconds) {
-  headless::SetClock(kShowTicksPerSecond, std::llround(animationSeconds * kShowTicksPerSecond));
-  audio::SetStreamSeconds(musicStream, musicSeconds);
-  RunShowFrame();
+  offscreen_show::RunFrame(std::llround(animationSeconds * kShowTicksPerSecond), musicSeconds);
 }
 
-inline void UnloadShowOffscreen() {
-  ReleaseShow();
-  audio::FreeAudio();
-  musicStream = 0;
-}
+// Releases the show and its context.
+inline void UnloadShowOffscreen() { offscreen_show::Stop(); }
 
 // CPU seconds of this process, every thread included.
 inline double ProcessCpuSeconds() {

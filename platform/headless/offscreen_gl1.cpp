@@ -1,5 +1,5 @@
 // offscreen_gl1.cpp -- the show drawn without a window through our GL 1.x subset
-// (render/gl1/): an OpenGL ES 3 context on Mesa's software renderer through EGL's
+// (gl1/): an OpenGL ES 3 context on Mesa's software renderer through EGL's
 // surfaceless platform, with a pbuffer as the frame. The same contract as the OSMesa
 // context beside it, so that a driver built against the subset (the capture tool's
 // second build, the subset's tests) draws exactly as the one built against Mesa's
@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#include "gl1/gl1.h"
 #include "platform/headless/gl_seam.h"
 #include "platform/headless/offscreen.h"
 #include "platform/platform.h"
-#include "render/gl1/gl1.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "render/gl1/gl1.h"
+#include "gl1/gl1.h"
 
 namespace web_gl {
 namespace {

@@ -9,8 +9,8 @@
 #include <functional>
 #include <vector>
 
+#include "gl1/state.h"
 #include "platform/headless/offscreen.h"
-#include "render/gl1/state.h"
 
 // Inside the subset's namespace, unqualified GL names are the subset's; ES is ::glName.
 namespace gl1 {
@@ -255,26 +255,6 @@ TEST_F(Layer, BgrUploadsAreConvertedWithTheirRowPadding) {
   FullScreenQuad();
   ExpectPixel(kSize / 2, 2, {0, 0, 255});
   ExpectPixel(kSize / 2, kSize - 3, {255, 0, 0});
-}
-
-// gluBuild2DMipmaps rescales to GLU's power of two and fills every level.
-TEST_F(Layer, Build2DMipmapsMakesACompleteChain) {
-  GLuint name = 0;
-  glGenTextures(1, &name);
-  glBindTexture(GL_TEXTURE_2D, name);
-  std::vector<uint8_t> rgb(static_cast<size_t>(3 * 5 * 3), 0);
-  for (size_t i = 1; i < rgb.size(); i += 3) rgb[i] = 180;
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  EXPECT_EQ(gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA8, 3, 5, GL_RGB, GL_UNSIGNED_BYTE, rgb.data()),
-            0);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-  EXPECT_TRUE(TextureSampled(context.state, 0) || !context.state.units[0].enabled);
-  glEnable(GL_TEXTURE_2D);
-  EXPECT_TRUE(TextureSampled(context.state, 0));
-  // Drawn far smaller than the texture, so the smallest levels are the ones sampled.
-  glViewport(0, 0, 1, 1);
-  FullScreenQuad();
-  ExpectPixel(0, 0, {0, 180, 0});
 }
 
 // Linear fog from 10 to 20 units of eye distance, per fragment: half fogged at 15.

@@ -1,7 +1,7 @@
 // mesh_pass.cpp -- the intro's mesh passes drawn on a test mesh, for the comparison
 // of our GL 1.x subset with Mesa's pipeline: unit 1 added signed over unit 0, then the
-// back faces' edges as wide smooth lines, through the show's textured mesh code and
-// with the intro's state, on a torus at a few tumbling angles, with nothing else in
+// back faces' edges as wide smooth lines, drawn by the intro's own pass function with
+// the intro's state, on a torus at a few tumbling angles, with nothing else in
 // the frame. Built twice: against Mesa's GL 1.x (OSMesa) and against the subset (ES 3
 // on EGL). Writes mesh-N.png for each angle into the folder it is given.
 #include <cmath>
@@ -12,7 +12,6 @@
 #include "platform/headless/offscreen.h"
 #include "render/bitmap_texture.h"
 #include "render/gl.h"
-#include "render/multitexture.h"
 #include "show/textured_mesh.h"
 #include "tools/capture/png_file.h"
 
@@ -56,8 +55,9 @@ void BuildTorus(TexturedMesh& mesh) {
   }
 }
 
-// The intro's camera, its two mesh passes and nothing else, at tumbling time t.
-void DrawMeshPasses(const TexturedMesh& mesh, GLuint base, GLuint scroll, float t) {
+// The intro's camera and its two mesh passes (the show's own function), and nothing
+// else, at tumbling time t.
+void DrawFrame(const TexturedMesh& mesh, GLuint base, GLuint scroll, float t) {
   glClearColor(0.0f, 0.0f, 10.0f / 255.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glMatrixMode(GL_MODELVIEW);
@@ -75,23 +75,8 @@ void DrawMeshPasses(const TexturedMesh& mesh, GLuint base, GLuint scroll, float 
   glRotatef(39.43f * t, 1.0f, 0.0f, 0.0f);
 
   glPushAttrib(GL_TEXTURE_BIT);
-  multitexture.glActiveTextureARB(GL_TEXTURE1_ARB);
-  CombineWithPreviousUnit(GL_ADD_SIGNED_ARB);
-  glColor4ub(255, 255, 255, 255);
   glScalef(4.5f, 4.5f, 4.5f);
-  DrawMeshMultitextured(mesh, base, scroll, 0.2f * t, true, false);
-  multitexture.glActiveTextureARB(GL_TEXTURE1_ARB);
-  glDisable(GL_TEXTURE_2D);
-  multitexture.glActiveTextureARB(GL_TEXTURE0_ARB);
-  glDisable(GL_TEXTURE_2D);
-
-  glLineWidth(2.5f);
-  glCullFace(GL_FRONT);
-  glColor4ub(0, 0, 0, 255);
-  glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-  DrawMeshOutline(mesh);
-  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-  glLineWidth(1.0f);
+  DrawMeshPasses(mesh, base, scroll, 0.2f * t);
   glPopAttrib();
 }
 
@@ -113,7 +98,7 @@ int main(int argc, char** argv) {
   const GLuint base = LoadBitmapTexture(201);
   int status = 0;
   for (const float t : {0.5f, 2.0f, 7.0f}) {
-    DrawMeshPasses(mesh, base, scroll, t);
+    DrawFrame(mesh, base, scroll, t);
     const std::vector<uint8_t> rgba = offscreen::ReadPixels();
     capture::RgbImage image{kWidth, kHeight, {}};
     for (int y = kHeight - 1; y >= 0; --y)

@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "render/bitmap_texture.h"
 #include "render/gl.h"
+#include "render/mipmap_chain.h"
 #include "resources/bitmap_ids.h"
 #include "tests/support/bmp_builder.h"
 
@@ -44,13 +45,6 @@ class TextureLoad : public ::testing::Test {
   }
 };
 
-// The nearest power of two, halves rounding up: how each side of a picture becomes a
-// side of its texture.
-GLint NearestPowerOfTwo(uint32_t side) {
-  const uint32_t below = std::bit_floor(side);
-  return static_cast<GLint>(2 * (side - below) < below ? below : below * 2);
-}
-
 struct Upload {
   uint16_t id;
   GLint width;  // level 0
@@ -69,8 +63,8 @@ std::vector<Upload> ShowBitmaps() {
                                    file[at + 3] << 24);
     };
     if ((file[28] | file[29] << 8) != 24) continue;  // the dialog's 16-bit banner
-    uploads.push_back(
-        {static_cast<uint16_t>(id), NearestPowerOfTwo(u32(18)), NearestPowerOfTwo(u32(22))});
+    uploads.push_back({static_cast<uint16_t>(id), NearestPowerOfTwo(static_cast<int>(u32(18))),
+                       NearestPowerOfTwo(static_cast<int>(u32(22)))});
   }
   return uploads;
 }

@@ -16,18 +16,14 @@
 #include <vector>
 
 #include "audio/audio_library.h"
-#include "audio/music.h"
-#include "platform/headless/headless.h"
-#include "platform/headless/offscreen.h"
 #include "render/gl.h"
-#include "render/viewport.h"
-#include "show/show.h"
 #include "tools/capture/flash_report.h"
 #include "tools/capture/output_name.h"
 #include "tools/capture/png_folder.h"
 #include "tools/capture/progress.h"
 #include "tools/capture/stop.h"
 #include "tools/capture/video_pipe.h"
+#include "tools/offscreen_show/offscreen_show.h"
 
 namespace capture {
 
@@ -199,58 +195,15 @@ class FrameReader {
   std::vector<uint8_t> rgba_;
 };
 
-// Frames drawn only to carry the show's state forward (the matrices, the intro's aim
-// point and text slide) are drawn in full but write a single pixel: that state does
-// not depend on pixels, and every scene clears the whole frame before drawing, so the
-// next saved frame comes out the same. No scene touches the scissor test.
-void SetWarmingUp(bool warmingUp) {
-  static bool scissored = false;
-  if (warmingUp == scissored) return;
-  if (warmingUp) {
-    glScissor(0, 0, 1, 1);
-    glEnable(GL_SCISSOR_TEST);
-  } else {
-    glDisable(GL_SCISSOR_TEST);
-  }
-  scissored = warmingUp;
-}
-
-// The live show's start-up on the offscreen context, with a decode stream in place of
-// the music. False, with the reason, when the show would stop here.
+// The offscreen show with the capture's clocks: the counter reads frame numbers.
 bool StartShowOffscreen(const Options& options, std::string& error) {
-  if (!offscreen::Open(options.width, options.height)) {
-    error = "cannot make an offscreen OpenGL context of " + std::to_string(options.width) + "x" +
-            std::to_string(options.height);
-    return false;
-  }
-  // The timer caches the counter's frequency at its first reading: frame numbers
-  // must be the counter from the start.
-  // A frame of another shape than the show's 4:3 gets the picture between black bars,
-  // as a window of that shape shows it.
-  SetShowViewport(options.width, options.height);
-  headless::Reset();
-  headless::SetClock(options.fps, 0);
   // No warm-up: a capture waits for no cue, and its frames come out the same.
-  LoadShow(WarmUp::kSkip);
-  if (!headless::ShownBoxes().empty()) {
-    const headless::ShownBox& box = headless::ShownBoxes().front();
-    error = "the show stops at start-up: " + box.caption + ": " + box.text;
-    return false;
-  }
-  musicStream = audio::OpenDecodeStream(options.musicFile.c_str());
-  if (musicStream == 0) {
-    error = "cannot read the music file '" + options.musicFile + "': " + audio::LastError();
-    return false;
-  }
-  return true;
+  const offscreen_show::Setup setup{options.width, options.height, options.fps, options.musicFile,
+                                    WarmUp::kSkip};
+  return offscreen_show::Start(setup, error);
 }
 
-void StopShowOffscreen() {
-  ReleaseShow();
-  audio::FreeAudio();
-  musicStream = 0;
-  offscreen::Close();
-}
+void StopShowOffscreen() { offscreen_show::Stop(); }
 
 }  // namespace
 
@@ -372,14 +325,12 @@ int RunCapture(const Options& options) {
   Progress progress(plan.last + 1);
   bool written = true;
   for (long long frame = 0; frame <= plan.last && written && !StopRequested(); ++frame) {
-    // Frame n is drawn at music time n / fps, the start-up time after the clock began.
-    headless::SetClock(options.fps, startUp + frame);
-    audio::SetStreamSeconds(musicStream, static_cast<double>(frame) / options.fps);
     const bool inRange = frame >= plan.first && frame < plan.end;
     const auto still = plan.stills.find(frame);
     const bool saved = inRange || still != plan.stills.end();
-    SetWarmingUp(!saved);
-    RunShowFrame();
+    // Frame n is drawn at music time n / fps, the start-up time after the clock began;
+    // frames drawn only to carry the show's state forward stay out of sight.
+    offscreen_show::RunFrame(startUp + frame, static_cast<double>(frame) / options.fps, !saved);
 
     if (saved) {
       RgbImage* image = toVideo ? video.NextFrame(error) : &ownFrame;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "show/timeline.h"
+
 namespace soundtrack {
 
 // 140 BPM at 44100 Hz: a sixteenth note is exactly 4725 samples. The tempo map stays
@@ -18,22 +20,40 @@ inline constexpr int64_t kBeat = 4 * kSixteenth;
 // The show's changes by music time: the invitation text, the cube lattice, the
 // pictures and their second picture, the slideshow and its eight picture changes, the
 // tunnel. The score pins a downbeat to each.
-inline constexpr std::array<double, 14> kShowChanges{13.73,  27.45,  41.16,  51.87, 58.59,
-                                                     65.02,  71.02,  78.02,  85.02, 91.02,
-                                                     100.02, 108.02, 116.02, 123.45};
+inline constexpr std::array<double, 14> kShowChanges{
+    13.73,
+    sceneChanges.cubeLattice,
+    sceneChanges.pictures,
+    51.87,
+    sceneChanges.slideshow,
+    65.02,
+    71.02,
+    78.02,
+    85.02,
+    91.02,
+    100.02,
+    108.02,
+    116.02,
+    sceneChanges.tunnel,
+};
 
 struct Span {
   double from, to;  // seconds
 };
 
 // Where the kick drives the cube scene's beat probe, at a steady 140 BPM.
-inline constexpr Span kCubeDrop{27.45, 41.16};
+inline constexpr Span kCubeDrop{sceneChanges.cubeLattice, sceneChanges.pictures};
 // The passages without a beat, where the probe must stay quiet.
 inline constexpr std::array<Span, 4> kQuietPassages{
-    {{0.0, 13.73}, {41.16, 58.59}, {100.02, 123.45}, {157.74, 172.0}}};
+    {{0.0, 13.73},
+     {sceneChanges.pictures, sceneChanges.slideshow},
+     {100.02, sceneChanges.tunnel},
+     {157.74, 172.0}}};
 // The full sections: kick, bass, drums and the whole band.
 inline constexpr std::array<Span, 3> kFullSections{
-    {{27.45, 41.16}, {78.02, 100.02}, {123.45, 150.88}}};
+    {{sceneChanges.cubeLattice, sceneChanges.pictures},
+     {78.02, 100.02},
+     {sceneChanges.tunnel, 150.88}}};
 
 struct StereoMix {
   std::vector<float> left, right;

@@ -33,9 +33,12 @@ struct Scene {
 
 // The show's scene changes (the intro's text gate included) by music time.
 constexpr std::array kScenes{
-    Scene{"intro", 0.0, 13.73},          Scene{"intro text", 13.73, 27.45},
-    Scene{"cube lattice", 27.45, 41.16}, Scene{"pictures", 41.16, 58.59},
-    Scene{"slideshow", 58.59, 123.45},   Scene{"tunnel", 123.45, 1e9},
+    Scene{"intro", 0.0, 13.73},
+    Scene{"intro text", 13.73, sceneChanges.cubeLattice},
+    Scene{"cube lattice", sceneChanges.cubeLattice, sceneChanges.pictures},
+    Scene{"pictures", sceneChanges.pictures, sceneChanges.slideshow},
+    Scene{"slideshow", sceneChanges.slideshow, sceneChanges.tunnel},
+    Scene{"tunnel", sceneChanges.tunnel, 1e9},
 };
 
 constexpr double kFrame = 1.0 / 60.0;

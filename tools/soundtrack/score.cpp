@@ -73,14 +73,15 @@ constexpr std::array kSections{
     Section{0.0, 4, Kick | Bass | Hats | Roll | Pad | Arp | Riser, 3200.0f, 4000.0f, 0.8f,
             Harmony::Bars},
     // The cube lattice: the drop, the kick drives the beat probe.
-    Section{27.45, 32, kDrop | kBigHit, 4000.0f, 4000.0f, 1.0f, Harmony::Bars},
+    Section{sceneChanges.cubeLattice, 32, kDrop | kBigHit, 4000.0f, 4000.0f, 1.0f, Harmony::Bars},
     // The pictures: a breakdown; the second picture starts the build.
-    Section{41.16, 25, Pad | Arp | SoftLead | kBigHit, 1200.0f, 2600.0f, 0.0f, Harmony::TwoBars},
+    Section{sceneChanges.pictures, 25, Pad | Arp | SoftLead | kBigHit, 1200.0f, 2600.0f, 0.0f,
+            Harmony::TwoBars},
     Section{51.87, 16, Pad | Arp | Hats | Roll | Riser | kHit, 2600.0f, 5000.0f, 0.45f,
             Harmony::Bars},
     // The slideshow, a phrase per picture: the groove, the lead, the drop, a breakdown
     // over two pictures and the build into the tunnel.
-    Section{58.59, 15, kGroove | kBigHit, 3000.0f, 3000.0f, 1.0f, Harmony::Bars},
+    Section{sceneChanges.slideshow, 15, kGroove | kBigHit, 3000.0f, 3000.0f, 1.0f, Harmony::Bars},
     Section{65.02, 14, kGroove | kBigHit, 3000.0f, 3400.0f, 1.0f, Harmony::Bars},
     Section{71.02, 16, kGroove | Lead | kBigHit, 3400.0f, 4000.0f, 1.0f, Harmony::Bars},
     Section{78.02, 16, kDrop | kBigHit, 4000.0f, 4000.0f, 1.0f, Harmony::Bars},
@@ -92,7 +93,8 @@ constexpr std::array kSections{
     Section{116.02, 17, Pad | Arp | Hats | Roll | Riser | kHit, 2800.0f, 5000.0f, 0.45f,
             Harmony::Bars},
     // The tunnel: the last and fullest drop.
-    Section{123.45, 64, kDrop | LeadHigh | kBigHit, 4500.0f, 4500.0f, 1.0f, Harmony::Bars},
+    Section{sceneChanges.tunnel, 64, kDrop | LeadHigh | kBigHit, 4500.0f, 4500.0f, 1.0f,
+            Harmony::Bars},
     // Outro: the beat thins out, the harmony turns home (F G E Am) and the last chord
     // rings out.
     Section{0.0, 16, Kick | Bass | Hats | Pad | Arp | Crash, 3000.0f, 1800.0f, 0.5f, Harmony::Bars},

@@ -1,4 +1,4 @@
-// gl1.h -- the part of OpenGL 1.x (with GLU's perspective, look-at and mipmap build)
+// gl1.h -- the part of OpenGL 1.x (with GLU's perspective and look-at)
 // that the show calls, written over OpenGL ES 3.0 / WebGL 2, for the browser and for
 // tests on Mesa's GLES. render/gl.h includes this header when the build selects the
 // layer, so the scenes call these functions by their usual names.
@@ -180,7 +180,5 @@ void glFinish();
 void gluPerspective(GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble zFar);
 void gluLookAt(GLdouble eyeX, GLdouble eyeY, GLdouble eyeZ, GLdouble centerX, GLdouble centerY,
                GLdouble centerZ, GLdouble upX, GLdouble upY, GLdouble upZ);
-GLint gluBuild2DMipmaps(GLenum target, GLint internalFormat, GLsizei width, GLsizei height,
-                        GLenum format, GLenum type, const void* data);
 
 }  // namespace gl1

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "render/gl1/state.h"
+#include "gl1/state.h"
 
 namespace gl1 {
 

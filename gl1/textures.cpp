@@ -1,6 +1,7 @@
 // textures.cpp -- texture objects, the two texture units and their environments, the
-// pixel store, uploads (converted on the CPU to the RGBA bytes ES takes), GLU's
-// mipmap build, and reading the frame back.
+// pixel store, uploads (converted on the CPU to the RGBA bytes ES takes), and reading
+// the frame back. No mipmap builder: the show's loaders build their chains on the CPU
+// (render/mipmap_chain.h) whichever GL they draw through.
 //
 // Stands on ES 3's textures. Each texture's levels are recorded, because GL 1.x draws
 // an incomplete texture as no texture while ES samples it as black.
@@ -10,7 +11,7 @@
 #include <tuple>
 #include <vector>
 
-#include "render/gl1/state.h"
+#include "gl1/state.h"
 
 namespace gl1 {
 
@@ -84,63 +85,6 @@ const uint8_t* ToRgba(const void* pixels, GLsizei width, GLsizei height, GLenum 
 
 bool IsRgbInternal(GLint f) { return f == GL_RGB || f == GL_RGB8 || f == 3; }
 bool IsRgbaInternal(GLint f) { return f == GL_RGBA || f == GL_RGBA8 || f == 4; }
-
-// The side GLU rescales a picture to: the nearest power of two, halfway rounding up.
-GLsizei NearestPowerOfTwo(GLsizei side) {
-  GLsizei below = 1;
-  while (below * 2 <= side) below *= 2;
-  return side >= below + below / 2 && below >= 2 ? below * 2 : below;
-}
-
-// Area-averaging rescale of tight RGBA rows.
-std::vector<uint8_t> Rescale(const std::vector<uint8_t>& in, GLsizei w, GLsizei h, GLsizei outW,
-                             GLsizei outH) {
-  std::vector<uint8_t> out(static_cast<size_t>(outW) * static_cast<size_t>(outH) * 4);
-  const double sx = static_cast<double>(w) / outW, sy = static_cast<double>(h) / outH;
-  for (GLsizei oy = 0; oy < outH; ++oy) {
-    for (GLsizei ox = 0; ox < outW; ++ox) {
-      std::array<double, 4> sum{};
-      const double x0 = ox * sx, x1 = (ox + 1) * sx, y0 = oy * sy, y1 = (oy + 1) * sy;
-      for (auto y = static_cast<GLsizei>(y0); y < h && y < y1; ++y) {
-        const double cy = std::min<double>(y + 1, y1) - std::max<double>(y, y0);
-        for (auto x = static_cast<GLsizei>(x0); x < w && x < x1; ++x) {
-          const double cx = std::min<double>(x + 1, x1) - std::max<double>(x, x0);
-          const uint8_t* p =
-              &in[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
-          for (size_t c = 0; c < 4; ++c) sum[c] += p[c] * cx * cy;
-        }
-      }
-      uint8_t* o =
-          &out[(static_cast<size_t>(oy) * static_cast<size_t>(outW) + static_cast<size_t>(ox)) * 4];
-      for (size_t c = 0; c < 4; ++c) o[c] = static_cast<uint8_t>(std::lround(sum[c] / (sx * sy)));
-    }
-  }
-  return out;
-}
-
-// The next level: each pixel the rounded mean of the two or four under it.
-std::vector<uint8_t> Halve(const std::vector<uint8_t>& in, GLsizei w, GLsizei h) {
-  const GLsizei outW = std::max(1, w / 2), outH = std::max(1, h / 2);
-  std::vector<uint8_t> out(static_cast<size_t>(outW) * static_cast<size_t>(outH) * 4);
-  const GLsizei stepX = w > 1 ? 1 : 0, stepY = h > 1 ? 1 : 0;
-  const int count = (stepX + 1) * (stepY + 1);
-  for (GLsizei y = 0; y < outH; ++y) {
-    for (GLsizei x = 0; x < outW; ++x) {
-      for (size_t c = 0; c < 4; ++c) {
-        int sum = 0;
-        for (GLsizei dy = 0; dy <= stepY; ++dy)
-          for (GLsizei dx = 0; dx <= stepX; ++dx)
-            sum += in[(static_cast<size_t>(y * (stepY + 1) + dy) * static_cast<size_t>(w) +
-                       static_cast<size_t>(x * (stepX + 1) + dx)) *
-                          4 +
-                      c];
-        out[(static_cast<size_t>(y) * static_cast<size_t>(outW) + static_cast<size_t>(x)) * 4 + c] =
-            static_cast<uint8_t>((sum + count / 2) / count);
-      }
-    }
-  }
-  return out;
-}
 
 // The depth of one pixel, found by drawing probes against it: ES cannot read depth.
 // Each probe passes GL_LESS when it is nearer than what is stored; the search
@@ -396,44 +340,6 @@ void glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format
     return;
   }
   Reject("glReadPixels", format == GL_RGBA || format == GL_DEPTH_COMPONENT ? type : format);
-}
-
-GLint gluBuild2DMipmaps(GLenum target, GLint internalFormat, GLsizei width, GLsizei height,
-                        GLenum format, GLenum type, const void* data) {
-  constexpr GLint kGluInvalidValue = 100901;
-  if (width < 1 || height < 1) return kGluInvalidValue;
-  if (target != GL_TEXTURE_2D || type != GL_UNSIGNED_BYTE ||
-      (format != GL_RGBA && format != GL_RGB && format != GL_BGR)) {
-    Reject("gluBuild2DMipmaps", target != GL_TEXTURE_2D    ? target
-                                : type != GL_UNSIGNED_BYTE ? type
-                                                           : format);
-    return 100900;  // GLU_INVALID_ENUM
-  }
-  const uint8_t* rgba = ToRgba(data, width, height, format, false);
-  std::vector<uint8_t> level(rgba,
-                             rgba + static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-  GLsizei w = NearestPowerOfTwo(width), h = NearestPowerOfTwo(height);
-  GLint largest = 0;
-  ::glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
-  while (largest > 0 && (w > largest || h > largest)) {
-    w = std::max(1, w / 2);
-    h = std::max(1, h / 2);
-  }
-  if (w != width || h != height) level = Rescale(level, width, height, w, h);
-  // The levels are tight RGBA whatever the caller's unpack settings.
-  const PixelStore saved = context.pixels;
-  context.pixels = PixelStore{};
-  context.pixels.unpackAlignment = 1;
-  for (GLint index = 0;; ++index) {
-    glTexImage2D(GL_TEXTURE_2D, index, internalFormat, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 level.data());
-    if (w == 1 && h == 1) break;
-    level = Halve(level, w, h);
-    w = std::max(1, w / 2);
-    h = std::max(1, h / 2);
-  }
-  context.pixels = saved;
-  return 0;
 }
 
 }  // namespace gl1

@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "render/gl1/state.h"
+#include "gl1/state.h"
 
 namespace gl1 {
 

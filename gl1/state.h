@@ -1,13 +1,13 @@
 // state.h -- what the layer's source files share: GL 1.x's state kept on the CPU, the
 // matrices, the checks on enums, and the hooks between the files. Internal to
-// render/gl1/; callers see gl1.h only.
+// gl1/; callers see gl1.h only.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
-#include "render/gl1/gl1.h"
+#include "gl1/gl1.h"
 
 namespace gl1 {
 

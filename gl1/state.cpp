@@ -5,7 +5,7 @@
 // Stands on ES 3 for the state ES has itself (blending, depth, culling, scissor,
 // dither, viewport, clears), which is mirrored as it changes; the rest only feeds the
 // shaders. Every change first draws the batch that was built under the old state.
-#include "render/gl1/state.h"
+#include "gl1/state.h"
 
 #include <cmath>
 #include <cstdio>
