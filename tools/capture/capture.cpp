@@ -187,7 +187,7 @@ bool StartShowOffscreen(const Options& options, std::string& error) {
     error = "the show stops at start-up: " + box.caption + ": " + box.text;
     return false;
   }
-  musicStream = audio::OpenDecodeStream(options.musicFile.c_str());
+  musicStream = OpenOfflineMusic(options.musicFile, "kv2005-capture");
   if (musicStream == 0) {
     error = "cannot read the music file '" + options.musicFile + "': " + audio::LastError();
     return false;
