@@ -19,7 +19,6 @@
 //   greyed with them;
 // - wglGetProcAddress is asked only once the context's extension string lists the
 //   extension, as on every other platform.
-#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -189,6 +188,25 @@ INT_PTR CALLBACK NativeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
   return dialogProc(reinterpret_cast<platform::Dialog*>(dialog), message, wParam, lParam);
 }
 
+// Windows' box wraps a line that is wider than its text area by itself, and that area
+// is narrower than some of the show's lines (under Wine, whatever the screen): a line
+// break the text makes inside a sentence then comes right after the box's own, and
+// leaves a word or two alone on a line ("supported by" / "your video card"). Such a
+// break, with no sentence ending before it and the sentence going on in lower case
+// after it, is handed to the box as a space: the words stay the text's, and the box
+// wraps them where its width needs.
+std::string BoxText(std::string_view text) {
+  std::string flowing(text);
+  for (size_t at = flowing.find('\n'); at != std::string::npos; at = flowing.find('\n', at + 1)) {
+    if (at == 0 || at + 1 >= flowing.size()) continue;
+    const char before = flowing[at - 1];
+    const char after = flowing[at + 1];
+    const bool sentenceEnds = before == '.' || before == '?' || before == '!' || before == ':';
+    if (!sentenceEnds && before != ' ' && after >= 'a' && after <= 'z') flowing[at] = ' ';
+  }
+  return flowing;
+}
+
 }  // namespace
 
 namespace platform {
@@ -223,7 +241,7 @@ void PostQuitMessage(int exitCode) { ::PostQuitMessage(exitCode); }
 // ---- Message boxes --------------------------------------------------------
 
 int MessageBox(const char* text, const char* caption, uint32_t flags) {
-  return MessageBoxA(nullptr, text, caption, flags);
+  return MessageBoxA(nullptr, BoxText(text).c_str(), caption, flags);
 }
 
 // ---- Launch dialog --------------------------------------------------------
@@ -312,12 +330,14 @@ Window* CreateMainWindow(const char* title, int width, int height, bool fullscre
   AdjustWindowRectEx(&rectangle, style, FALSE, extendedStyle);
   const int outerWidth = rectangle.right - rectangle.left;
   const int outerHeight = rectangle.bottom - rectangle.top;
-  // A window on the desktop is centred on the screen, its caption kept on it.
+  // A window on the desktop is centred on the screen; one larger than the screen too
+  // (1024 x 768 with its frame on a 1024 x 768 desktop), its edges past the screen's
+  // alike on either side, rather than all of the excess off the right and the bottom.
   int x = 0;
   int y = 0;
   if (!fullscreen) {
-    x = std::max(0, (GetSystemMetrics(SM_CXSCREEN) - outerWidth) / 2);
-    y = std::max(0, (GetSystemMetrics(SM_CYSCREEN) - outerHeight) / 2);
+    x = (GetSystemMetrics(SM_CXSCREEN) - outerWidth) / 2;
+    y = (GetSystemMetrics(SM_CYSCREEN) - outerHeight) / 2;
   }
   mainWindow =
       CreateWindowExA(extendedStyle, kWindowClass, title, style | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
