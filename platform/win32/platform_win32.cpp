@@ -330,18 +330,25 @@ Window* CreateMainWindow(const char* title, int width, int height, bool fullscre
   AdjustWindowRectEx(&rectangle, style, FALSE, extendedStyle);
   const int outerWidth = rectangle.right - rectangle.left;
   const int outerHeight = rectangle.bottom - rectangle.top;
-  // A window on the desktop is centred on the screen; one larger than the screen too
-  // (1024 x 768 with its frame on a 1024 x 768 desktop), its edges past the screen's
-  // alike on either side, rather than all of the excess off the right and the bottom.
-  int x = 0;
-  int y = 0;
-  if (!fullscreen) {
-    x = (GetSystemMetrics(SM_CXSCREEN) - outerWidth) / 2;
-    y = (GetSystemMetrics(SM_CYSCREEN) - outerHeight) / 2;
-  }
+  // A window on the desktop is centred on the screen.
+  const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+  const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  const int x = fullscreen ? 0 : (screenWidth - outerWidth) / 2;
+  const int y = fullscreen ? 0 : (screenHeight - outerHeight) / 2;
   mainWindow =
       CreateWindowExA(extendedStyle, kWindowClass, title, style | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
                       x, y, outerWidth, outerHeight, nullptr, nullptr, appInstance, nullptr);
+  // Windows makes a window no larger than the screen and its frame allow (1024 x 768
+  // with a frame on a 1024 x 768 desktop, or after Yes to a refused mode on a smaller
+  // one): it is centred again at the size it was given, and the picture keeps its shape
+  // inside it.
+  RECT given{};
+  if (mainWindow != nullptr && !fullscreen && GetWindowRect(mainWindow, &given) &&
+      (given.right - given.left != outerWidth || given.bottom - given.top != outerHeight)) {
+    SetWindowPos(mainWindow, nullptr, (screenWidth - (given.right - given.left)) / 2,
+                 (screenHeight - (given.bottom - given.top)) / 2, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
   return reinterpret_cast<Window*>(mainWindow);
 }
 

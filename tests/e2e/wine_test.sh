@@ -73,8 +73,7 @@ fullscreen-escape)  # defaults on an 800x600 screen: full screen, Escape exits 2
 refused-yes | refused-yes-larger | windowed-larger)
   # A window on the desktop is centred on it: Yes to a refused 800x600 on a 1024x768
   # screen; Yes to a refused 1024x768 on an 800x600 screen, and a 1024x768 window on a
-  # 1024x768 screen, both larger than the screen with their frames, past its edges
-  # alike on either side.
+  # 1024x768 screen, both made smaller by Windows to fit the screen with their frames.
   case "$scenario" in
   refused-yes) screen="1024 768" size="800 600" ;;
   refused-yes-larger) screen="800 600" size="1024 768" ;;
@@ -94,7 +93,14 @@ refused-yes | refused-yes-larger | windowed-larger)
   show=$(find_window VSK) || fail "no show window"
   sleep 2
   read -r x y width height <<<"$(geometry "$show")"
-  expect_eq "client area" "$size" "$width $height"
+  read -r asked_width asked_height <<<"$size"
+  if [ "$scenario" = refused-yes ]; then
+    expect_eq "client area" "$size" "$width $height"
+  else
+    [ "$width" -le "$asked_width" ] && [ "$height" -lt "$asked_height" ] &&
+      [ "$height" -gt $((screen_height - 64)) ] ||
+      fail "not a window as large as the screen allows: client area ${width}x$height"
+  fi
   # A captioned window centred on the screen: its client area sits a caption's height
   # below the middle, its frame a border's width either side.
   across=$((x + width / 2 - screen_width / 2)) down=$((y + height / 2 - screen_height / 2))
