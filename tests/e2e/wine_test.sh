@@ -104,8 +104,8 @@ refused-yes | refused-yes-larger | windowed-larger)
   # A captioned window centred on the screen: its client area sits a caption's height
   # below the middle, its frame a border's width either side.
   across=$((x + width / 2 - screen_width / 2)) down=$((y + height / 2 - screen_height / 2))
-  [ "$across" -ge -4 ] && [ "$across" -le 4 ] && [ "$down" -gt 0 ] && [ "$down" -lt 32 ] ||
-    fail "not a window centred on the screen: client area at $x,$y"
+  [ "$across" -ge -2 ] && [ "$across" -le 2 ] && [ "$down" -gt 0 ] && [ "$down" -lt 32 ] ||
+    fail "not a window centred on the screen: client area at $x,$y, ${width}x$height"
   press "$show" Escape
   expect_exit 27
   ;;
