@@ -80,7 +80,7 @@ refused-yes | refused-yes-larger | windowed-larger)
   windowed-larger) screen="1024 768" size="1024 768" ;;
   esac
   read -r screen_width screen_height <<<"$screen"
-  start_xvfb $screen
+  start_xvfb "$screen_width" "$screen_height"
   start_show
   dialog=$(find_window "Korvale 2005 Viviro by Vesko" 60) || fail "no launch dialog"
   [ "$size" = "1024 768" ] && click_at "$dialog" 24 94  # the 1024 x 768 button
