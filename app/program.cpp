@@ -51,6 +51,17 @@ int WinMain(ModuleInstance*, ModuleInstance*, const char*, int) {
                          platform::MB_ICONEXCLAMATION);
   }
 
+#ifndef __EMSCRIPTEN__
+  // Music that cannot play would end the show at once: found out here, it is told
+  // before the display changes, rather than after a changed mode and seconds of black
+  // loading. The music is still opened for real where it always was, last in StartShow.
+  // A page has no mode to change, and its sound output belongs to the accepting click.
+  if (!CheckMusic()) {
+    platform::MessageBox(MusicFailure().c_str(), "ERROR", platform::MB_ICONEXCLAMATION);
+    return 0;
+  }
+#endif
+
   if (!OpenDisplay("VSK", DisplaySettings.width, DisplaySettings.height, DisplaySettings.colorBits,
                    DisplaySettings.fullscreen != 0)) {
     return 0;
@@ -77,8 +88,9 @@ int WinMain(ModuleInstance*, ModuleInstance*, const char*, int) {
   StopMusic();
   ReleaseShow();
   CloseDisplay();
-  // Once the desktop is back, the viewer learns why the show ended without music; the
-  // exit code stays what it is, as callers may rely on it.
+  // Music that passed the check but still failed to open (the device taken, the file
+  // changed in between): once the desktop is back, the viewer learns why the show
+  // ended without music; the exit code stays what it is, as callers may rely on it.
   if (!MusicFailure().empty()) {
     platform::MessageBox(MusicFailure().c_str(), "ERROR", platform::MB_ICONEXCLAMATION);
   }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <numbers>
 
 #include "audio/stream.h"
@@ -390,5 +391,7 @@ int64_t ReadDecodedSamples(uint32_t handle, int64_t first, float* out, int64_t c
 }
 
 const char* LastError() { return lastError; }
+
+bool LastErrorIsNoSuchFile() { return std::strcmp(lastError, kNoSuchFile) == 0; }
 
 }  // namespace audio

@@ -91,5 +91,10 @@ int64_t ReadDecodedSamples(uint32_t stream, int64_t first, float* out, int64_t c
 
 // Why the last failing call failed, in a few words.
 const char* LastError();
+// What LastError says when an open found no file by that name (neither the file nor a
+// folder on its way is there): the one failure cured by putting the file in place
+// rather than by replacing it.
+inline constexpr const char* kNoSuchFile = "no such file";
+bool LastErrorIsNoSuchFile();
 
 }  // namespace audio

@@ -18,7 +18,15 @@ void* OpenMusicFile(const char* path) {
   // hanging the call before it can be refused.
   const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    SetLastError(errno == ENOENT ? "no such file" : "cannot read the file");
+    // A plain file where a folder of the path should be leaves the file as missing as
+    // no folder at all; a loop of symbolic links is there, but leads nowhere.
+    if (errno == ENOENT || errno == ENOTDIR) {
+      SetLastError(kNoSuchFile);
+    } else if (errno == ELOOP) {
+      SetLastError("a loop of symbolic links");
+    } else {
+      SetLastError("cannot read the file");
+    }
     return nullptr;
   }
   struct stat info {};

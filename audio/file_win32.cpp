@@ -35,7 +35,7 @@ std::wstring WidePath(const char* path) {
 void* OpenMusicFile(const char* path) {
   const std::wstring wide = WidePath(path);
   if (wide.empty()) {
-    SetLastError("no such file");
+    SetLastError(kNoSuchFile);
     return nullptr;
   }
   // A folder cannot be opened as a file at all; it is named for what it is.
@@ -49,7 +49,7 @@ void* OpenMusicFile(const char* path) {
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     SetLastError(error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
-                     ? "no such file"
+                     ? kNoSuchFile
                      : "cannot read the file");
     return nullptr;
   }

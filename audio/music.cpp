@@ -18,12 +18,53 @@ namespace {
 
 bool earlyEndTold = false;
 std::string musicFailure;
+// Who opened the music and which file, for what is said about it later: the live show
+// or a tool that draws the show offline, the file found in the working folder or
+// beside the program, or the one the tool was given.
+std::string musicProgram = kShowProgram;
+std::string musicPath = kMusicFile;
 
 // Paths are UTF-8 on every system.
 bool FileExists(const std::string& path) {
   std::error_code error;
   return std::filesystem::exists(std::filesystem::path(std::u8string(path.begin(), path.end())),
                                  error);
+}
+
+// Opens the output and the music file as the show plays them. 0 when either fails:
+// then standard error has its one line, for whoever started the show from a terminal,
+// and MusicFailure the sentence of the box that tells everyone else, and what to do.
+// Both come from the same reason, the one the failing open gave.
+uint32_t OpenPlayback() {
+  musicFailure.clear();
+  musicProgram = kShowProgram;
+  // A failed initialisation does not stop the attempt: it makes the open below fail.
+  // It only decides what the user is told.
+  const bool output = audio::InitOutput(44100);
+  const std::string whyNoOutput = output ? "" : audio::LastError();
+  musicPath = FindMusicFile(platform::ExecutableFolder());
+  const uint32_t stream = audio::OpenStream(musicPath.c_str());
+  if (stream != 0) return stream;
+  if (!output) {
+    std::fprintf(stderr, "%s: no audio device could be opened, so no music: %s\n",
+                 musicProgram.c_str(), whyNoOutput.c_str());
+    musicFailure = "No sound device could be opened (" + whyNoOutput +
+                   "), so the music cannot play: connect or switch on a sound output, then "
+                   "start the program again.";
+    return 0;
+  }
+  const std::string why = audio::LastError();
+  std::fprintf(stderr, "%s: cannot play the music file %s: %s\n", musicProgram.c_str(),
+               musicPath.c_str(), why.c_str());
+  if (audio::LastErrorIsNoSuchFile()) {
+    musicFailure = "The music file " + musicPath +
+                   " was not found next to the program: unpack the whole archive and keep "
+                   "the datas folder beside the program.";
+  } else {
+    musicFailure = "The music file " + musicPath + " cannot be played (" + why +
+                   "): replace it with the one from the original archive.";
+  }
+  return 0;
 }
 
 }  // namespace
@@ -39,43 +80,29 @@ std::string FindMusicFile(const std::string& executableFolder) {
   return kMusicFile;
 }
 
+bool CheckMusic() {
+  const uint32_t stream = OpenPlayback();
+  audio::FreeAudio();
+  return stream != 0;
+}
+
 void StartMusic() {
-  musicFailure.clear();
-  // A failed initialisation does not stop the attempt: it makes the open below fail.
-  // It only decides what the user is told.
   earlyEndTold = false;
-  const bool output = audio::InitOutput(44100);
-  const std::string whyNoOutput = output ? "" : audio::LastError();
-  const std::string path = FindMusicFile(platform::ExecutableFolder());
-  musicStream = audio::OpenStream(path.c_str());
+  musicStream = OpenPlayback();
   if (musicStream == 0) {
-    // The show ends without music. Standard error names what is missing for whoever
-    // started it from a terminal; the box shown at the end tells everyone else, and
-    // what to do about it.
-    if (!output) {
-      std::fprintf(stderr, "kv2005: no audio device could be opened, so no music: %s\n",
-                   whyNoOutput.c_str());
-      musicFailure = "No sound device could be opened (" + whyNoOutput +
-                     "), so the music cannot play: connect or switch on a sound output, then "
-                     "start the program again.";
-    } else {
-      const std::string why = audio::LastError();
-      std::fprintf(stderr, "kv2005: cannot play the music file %s: %s\n", path.c_str(),
-                   why.c_str());
-      if (!FileExists(path)) {
-        musicFailure = std::string("The music file ") + kMusicFile +
-                       " was not found next to the program: unpack the whole archive and keep "
-                       "the datas folder beside the program.";
-      } else {
-        musicFailure = "The music file " + path + " cannot be played (" + why +
-                       "): replace it with the one from the original archive.";
-      }
-    }
+    // The show ends without music, through the normal shutdown.
     platform::PostQuitMessage(0);
     return;
   }
   audio::StartOutput();
   audio::PlayStream(musicStream);
+}
+
+uint32_t OpenOfflineMusic(const std::string& path, const char* program) {
+  earlyEndTold = false;
+  musicProgram = program;
+  musicPath = path;
+  return audio::OpenDecodeStream(path.c_str());
 }
 
 const std::string& MusicFailure() { return musicFailure; }
@@ -90,9 +117,9 @@ void UpdateMusicSeconds() {
       seconds >= audio::StreamLengthSeconds(musicStream)) {
     earlyEndTold = true;
     std::fprintf(stderr,
-                 "kv2005: the music stopped early, at %.1f s: the file %s ended before the "
-                 "length it declared when it was opened (cut or changed while it played)\n",
-                 static_cast<double>(musicSeconds), kMusicFile);
+                 "%s: the music stopped early, at %.1f s: the file %s ended before the "
+                 "length it declared when it was opened (cut or changed while it was read)\n",
+                 musicProgram.c_str(), static_cast<double>(musicSeconds), musicPath.c_str());
   }
 }
 

@@ -10,13 +10,24 @@ extern float musicSeconds;    // playback position, refreshed once per drawn fra
 
 // The music file, relative to the working directory, or else to the program's folder.
 inline constexpr const char* kMusicFile = "datas/kv2005-4.ogg";
+// The live show's name at the head of its lines on standard error.
+inline constexpr const char* kShowProgram = "kv2005";
 
 // The music file to open: kMusicFile when it exists under the working directory,
 // else the one under executableFolder when that exists, else kMusicFile.
 std::string FindMusicFile(const std::string& executableFolder);
+// Before the display changes: whether the music will play, found as StartMusic finds
+// it, its file opened and its headers decoded on an opened output, all closed again.
+// When it will not, says so on standard error and keeps the reason for MusicFailure,
+// as StartMusic would.
+bool CheckMusic();
 // Opens and starts the music; when it cannot be played, says so on standard error,
 // keeps the reason for MusicFailure and posts the quit message.
 void StartMusic();
+// A program that draws the show offline opens its music here, as a decode-only
+// stream of the file it was given (0 when it cannot), so that what is said about
+// the music later names that program and that file.
+uint32_t OpenOfflineMusic(const std::string& path, const char* program);
 // Why the last StartMusic could not play, in one sentence that says what to do;
 // empty when it played.
 const std::string& MusicFailure();

@@ -107,7 +107,8 @@ if [ -z "${KV_HOST_BUILD_DIR:-}" ]; then
     -DKV_TESTS="$with_tests" "${launcher[@]}" >/dev/null
 fi
 host_targets=(bitmaps soundtrack)
-[ "$with_tests" = ON ] && host_targets+=(send_close)  # the end-to-end tests' close button
+# The end-to-end tests' close button and window-map watcher.
+[ "$with_tests" = ON ] && host_targets+=(send_close map_watch)
 env -u PKG_CONFIG_LIBDIR cmake --build "$host" -j"$jobs" --target "${host_targets[@]}" >/dev/null
 
 # ---- The show ---------------------------------------------------------------

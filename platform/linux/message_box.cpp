@@ -15,6 +15,7 @@
 #include <SDL.h>
 #include <gtk/gtk.h>
 
+#include <array>
 #include <csignal>
 #include <cstdio>
 
@@ -23,28 +24,35 @@
 
 namespace {
 
-// SDL turns SIGINT and SIGTERM into a close request that only the message loop reads,
-// so while a modal box waits for its answer they would go unheard. A box has nothing
-// to save, so for as long as it is up they end the program as they do by default.
+// SDL turns SIGINT and SIGTERM (and the show SIGHUP) into a close request that only the
+// message loop reads, so while a modal box waits for its answer they would go unheard.
+// A box has nothing to save, so for as long as it is up they end the program as they
+// do by default. A signal ignored from the start (nohup, a background job) stays
+// ignored.
 class DefaultStopSignals {
  public:
   DefaultStopSignals() {
-    struct sigaction byDefault {};
-    byDefault.sa_handler = SIG_DFL;
-    sigemptyset(&byDefault.sa_mask);
-    sigaction(SIGINT, &byDefault, &interrupt_);
-    sigaction(SIGTERM, &byDefault, &terminate_);
+    for (size_t i = 0; i < kSignals.size(); ++i) {
+      struct sigaction byDefault {};
+      byDefault.sa_handler = SIG_DFL;
+      sigemptyset(&byDefault.sa_mask);
+      changed_[i] = sigaction(kSignals[i], nullptr, &previous_[i]) == 0 &&
+                    previous_[i].sa_handler != SIG_IGN &&
+                    sigaction(kSignals[i], &byDefault, nullptr) == 0;
+    }
   }
   ~DefaultStopSignals() {
-    sigaction(SIGINT, &interrupt_, nullptr);
-    sigaction(SIGTERM, &terminate_, nullptr);
+    for (size_t i = 0; i < kSignals.size(); ++i) {
+      if (changed_[i]) sigaction(kSignals[i], &previous_[i], nullptr);
+    }
   }
   DefaultStopSignals(const DefaultStopSignals&) = delete;
   DefaultStopSignals& operator=(const DefaultStopSignals&) = delete;
 
  private:
-  struct sigaction interrupt_ {};
-  struct sigaction terminate_ {};
+  static constexpr std::array<int, 3> kSignals{SIGINT, SIGTERM, SIGHUP};
+  std::array<struct sigaction, 3> previous_{};
+  std::array<bool, 3> changed_{};
 };
 
 using platform::IDNO;

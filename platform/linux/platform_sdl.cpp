@@ -13,7 +13,8 @@
 //   (legacy) context, never a core profile;
 // - the device context is the window's native handle;
 // - the quit message is an SDL user event that carries its exit code; SDL_QUIT (the
-//   window's close button, SIGINT, SIGTERM) is the close request; a window whose size
+//   window's close button, SIGINT, SIGTERM) is the close request, and so is SIGHUP (the
+//   terminal closed), which SDL leaves alone; a window whose size
 //   changed sends WM_SIZE with the size of its GL drawable;
 // - the default handling of a close request hides the window; SDL destroys it at exit;
 // - GLX hands out a pointer for any function name, so an extension's functions are
@@ -23,6 +24,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
@@ -43,6 +45,23 @@ platform::Window* AsWindow(SDL_Window* sdlWindow) {
 
 void ShutDownSdl() { SDL_Quit(); }
 
+volatile std::sig_atomic_t hungUp = 0;
+
+void OnHangUp(int) { hungUp = 1; }
+
+// Closing the terminal the show was started from ends it as SIGINT and SIGTERM do, with
+// the normal shutdown that gives back a changed display mode. Installed when SDL
+// installs its own for those two, and like them only over the default action: a
+// hang-up ignored from the start (nohup) stays ignored.
+void CloseOnHangUp() {
+  struct sigaction current {};
+  if (sigaction(SIGHUP, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) return;
+  struct sigaction onHangUp {};
+  onHangUp.sa_handler = OnHangUp;
+  sigemptyset(&onHangUp.sa_mask);
+  sigaction(SIGHUP, &onHangUp, nullptr);
+}
+
 // The virtual-key code of a key, as the window procedure expects it.
 uintptr_t VirtualKey(SDL_Keycode key) {
   if (key == SDLK_ESCAPE) return platform::VK_ESCAPE;
@@ -57,6 +76,7 @@ namespace platform {
 bool RegisterWindowClass(WindowProc procedure) {
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
   platform_linux::ReportLostDisplay();
+  CloseOnHangUp();
   std::atexit(ShutDownSdl);
   quitEventType = SDL_RegisterEvents(1);
   if (quitEventType == static_cast<Uint32>(-1)) return false;
@@ -146,6 +166,11 @@ void* GetGLExtensionProc(const char* extension, const char* name) {
 }
 
 bool PeekMessage(Message& message) {
+  if (hungUp != 0) {
+    hungUp = 0;
+    message = Message{AsWindow(window), WM_CLOSE, 0, 0};
+    return true;
+  }
   SDL_Event event;
   if (!SDL_PollEvent(&event)) return false;
   message = Message{AsWindow(window), WM_NULL, 0, 0};

@@ -19,7 +19,6 @@
 //   greyed with them;
 // - wglGetProcAddress is asked only once the context's extension string lists the
 //   extension, as on every other platform.
-#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -189,6 +188,25 @@ INT_PTR CALLBACK NativeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
   return dialogProc(reinterpret_cast<platform::Dialog*>(dialog), message, wParam, lParam);
 }
 
+// Windows' box wraps a line that is wider than its text area by itself, and that area
+// is narrower than some of the show's lines (under Wine, whatever the screen): a line
+// break the text makes inside a sentence then comes right after the box's own, and
+// leaves a word or two alone on a line ("supported by" / "your video card"). Such a
+// break, with no sentence ending before it and the sentence going on in lower case
+// after it, is handed to the box as a space: the words stay the text's, and the box
+// wraps them where its width needs.
+std::string BoxText(std::string_view text) {
+  std::string flowing(text);
+  for (size_t at = flowing.find('\n'); at != std::string::npos; at = flowing.find('\n', at + 1)) {
+    if (at == 0 || at + 1 >= flowing.size()) continue;
+    const char before = flowing[at - 1];
+    const char after = flowing[at + 1];
+    const bool sentenceEnds = before == '.' || before == '?' || before == '!' || before == ':';
+    if (!sentenceEnds && before != ' ' && after >= 'a' && after <= 'z') flowing[at] = ' ';
+  }
+  return flowing;
+}
+
 }  // namespace
 
 namespace platform {
@@ -223,7 +241,7 @@ void PostQuitMessage(int exitCode) { ::PostQuitMessage(exitCode); }
 // ---- Message boxes --------------------------------------------------------
 
 int MessageBox(const char* text, const char* caption, uint32_t flags) {
-  return MessageBoxA(nullptr, text, caption, flags);
+  return MessageBoxA(nullptr, BoxText(text).c_str(), caption, flags);
 }
 
 // ---- Launch dialog --------------------------------------------------------
@@ -312,16 +330,25 @@ Window* CreateMainWindow(const char* title, int width, int height, bool fullscre
   AdjustWindowRectEx(&rectangle, style, FALSE, extendedStyle);
   const int outerWidth = rectangle.right - rectangle.left;
   const int outerHeight = rectangle.bottom - rectangle.top;
-  // A window on the desktop is centred on the screen, its caption kept on it.
-  int x = 0;
-  int y = 0;
-  if (!fullscreen) {
-    x = std::max(0, (GetSystemMetrics(SM_CXSCREEN) - outerWidth) / 2);
-    y = std::max(0, (GetSystemMetrics(SM_CYSCREEN) - outerHeight) / 2);
-  }
+  // A window on the desktop is centred on the screen.
+  const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+  const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  const int x = fullscreen ? 0 : (screenWidth - outerWidth) / 2;
+  const int y = fullscreen ? 0 : (screenHeight - outerHeight) / 2;
   mainWindow =
       CreateWindowExA(extendedStyle, kWindowClass, title, style | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
                       x, y, outerWidth, outerHeight, nullptr, nullptr, appInstance, nullptr);
+  // Windows makes a window no larger than the screen and its frame allow (1024 x 768
+  // with a frame on a 1024 x 768 desktop, or after Yes to a refused mode on a smaller
+  // one): it is centred again at the size it was given, and the picture keeps its shape
+  // inside it.
+  RECT given{};
+  if (mainWindow != nullptr && !fullscreen && GetWindowRect(mainWindow, &given) &&
+      (given.right - given.left != outerWidth || given.bottom - given.top != outerHeight)) {
+    SetWindowPos(mainWindow, nullptr, (screenWidth - (given.right - given.left)) / 2,
+                 (screenHeight - (given.bottom - given.top)) / 2, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
   return reinterpret_cast<Window*>(mainWindow);
 }
 

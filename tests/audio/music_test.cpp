@@ -65,10 +65,16 @@ TEST_F(Music, FileThatCannotBePlayedPostsQuitAndSaysWhichFile) {
   };
   struct CaseWithBox {
     Case c;
-    const char* box;  // what the box at the end says
+    const char* said;  // the line on standard error
+    const char* box;   // what the box at the end says, for the same reason
   };
   const CaseWithBox casesWithBox[] = {
       {{"missing", [] {}},
+       "kv2005: cannot play the music file datas/kv2005-4.ogg: no such file\n",
+       "The music file datas/kv2005-4.ogg was not found next to the program: unpack the "
+       "whole archive and keep the datas folder beside the program."},
+      {{"a file where the datas folder should be", [] { fixture::WriteBytes("datas", "x"); }},
+       "kv2005: cannot play the music file datas/kv2005-4.ogg: no such file\n",
        "The music file datas/kv2005-4.ogg was not found next to the program: unpack the "
        "whole archive and keep the datas folder beside the program."},
       {{"not Ogg Vorbis",
@@ -76,13 +82,20 @@ TEST_F(Music, FileThatCannotBePlayedPostsQuitAndSaysWhichFile) {
           std::filesystem::create_directories("datas");
           fixture::WriteBytes(kMusicFile, "not music");
         }},
+       "kv2005: cannot play the music file datas/kv2005-4.ogg: not an Ogg Vorbis file\n",
        "The music file datas/kv2005-4.ogg cannot be played (not an Ogg Vorbis file): replace "
        "it with the one from the original archive."},
       {{"a folder", [] { std::filesystem::create_directories(kMusicFile); }},
+       "kv2005: cannot play the music file datas/kv2005-4.ogg: not a regular file\n",
        "The music file datas/kv2005-4.ogg cannot be played (not a regular file): replace it "
        "with the one from the original archive."},
+      {{"a datas link that leads to itself",
+        [] { std::filesystem::create_directory_symlink("datas", "datas"); }},
+       "kv2005: cannot play the music file datas/kv2005-4.ogg: a loop of symbolic links\n",
+       "The music file datas/kv2005-4.ogg cannot be played (a loop of symbolic links): replace "
+       "it with the one from the original archive."},
   };
-  for (const auto& [c, box] : casesWithBox) {
+  for (const auto& [c, line, box] : casesWithBox) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all("datas");
     c.make();
@@ -95,14 +108,54 @@ TEST_F(Music, FileThatCannotBePlayedPostsQuitAndSaysWhichFile) {
     ASSERT_EQ(queue.size(), 1u);
     EXPECT_EQ(queue[0].message, platform::WM_QUIT);
     EXPECT_EQ(queue[0].wParam, 0u);
-    EXPECT_NE(said.find("datas/kv2005-4.ogg"), std::string::npos) << said;
-    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-    EXPECT_EQ(said.back(), '\n');
+    EXPECT_EQ(said, line);
     EXPECT_EQ(MusicFailure(), box);
     // What the show still does: the frame's update and the probe see no stream.
     UpdateMusicSeconds();
     EXPECT_EQ(musicSeconds, 0.0f);
     EXPECT_EQ(SpectrumLevel(musicStream, 3.0f, 0.225f), 0.0f);
+    StopMusic();
+  }
+}
+
+// The check made before the display changes tells what the real start would, and
+// leaves nothing open behind it: no stream, no output, no quit message.
+TEST_F(Music, CheckBeforeTheDisplayTellsWhatStartingWouldAndKeepsNothingOpen) {
+  struct Case {
+    const char* name;
+    bool music;
+    const char* driver;
+  };
+  const Case cases[] = {
+      {"music and a device", true, "dummy"},
+      {"no music", false, "dummy"},
+      {"no device", true, "no-such-driver"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all("datas");
+    if (c.music) WriteMusic(1.0);
+    setenv("SDL_AUDIODRIVER", c.driver, 1);
+    headless::Reset();
+    musicStream = 0;
+
+    testing::internal::CaptureStderr();
+    const bool playable = CheckMusic();
+    const std::string checkSaid = testing::internal::GetCapturedStderr();
+    const std::string checkFailure = MusicFailure();
+    EXPECT_TRUE(Queue().empty());
+    EXPECT_EQ(musicStream, 0u);
+    // The output was closed again: a stream cannot be opened on it.
+    EXPECT_EQ(audio::OpenStream(kMusicFile), 0u);
+    EXPECT_STREQ(audio::LastError(), "no audio output");
+
+    testing::internal::CaptureStderr();
+    StartMusic();
+    const std::string startSaid = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(playable, musicStream != 0u);
+    EXPECT_EQ(checkSaid, startSaid);
+    EXPECT_EQ(checkFailure, MusicFailure());
+    EXPECT_EQ(checkFailure.empty(), playable);
     StopMusic();
   }
 }
@@ -192,9 +245,22 @@ TEST_F(Music, PresentFilePlaysAndMusicSecondsFollowsIt) {
   EXPECT_EQ(audio::StreamPositionSamples(musicStream), -1);  // the stream went with the library
 }
 
-// A music file cut while it plays: the show goes on (no quit message) and says once
-// on standard error that the music stopped early.
-TEST_F(Music, FileCutWhilePlayingIsToldOnceAndTheShowGoesOn) {
+// A music file cut while it is read: the show goes on (no quit message) and says once
+// on standard error that the music stopped early, naming the program that read it and
+// the file it read: the live show's from the working folder or from beside the
+// program, a capture's own.
+TEST_F(Music, FileCutWhileReadIsToldOnceByItsReaderAndTheShowGoesOn) {
+  struct Case {
+    const char* name;
+    const char* folder;   // where the music lies, under the test's folder
+    const char* program;  // null: the live show, which finds the music itself
+    std::string expectedPath;
+  };
+  const Case cases[] = {
+      {"live, from the working folder", ".", nullptr, kMusicFile},
+      {"live, beside the program", "program", nullptr, folder + "/program/" + kMusicFile},
+      {"a capture of another file", "elsewhere", "kv2005-capture", "elsewhere/datas/kv2005-4.ogg"},
+  };
   // Noise fills the file's pages quickly; the decoder reads a few seconds ahead, so the
   // cut lies past what it has read when the file is cut.
   std::vector<float> noise(static_cast<size_t>(20 * 44100));
@@ -203,32 +269,52 @@ TEST_F(Music, FileCutWhilePlayingIsToldOnceAndTheShowGoesOn) {
     seed = seed * 1664525u + 1013904223u;
     sample = static_cast<float>(seed >> 8) / 16777216.0f * 0.6f - 0.3f;
   }
-  std::filesystem::create_directories("datas");
-  ASSERT_TRUE(fixture::WriteOggVorbis(kMusicFile, {noise}, 44100, 0.9f));
-  const auto size = std::filesystem::file_size(kMusicFile);
-  testing::internal::CaptureStderr();
-  StartMusic();
-  ASSERT_NE(musicStream, 0u) << audio::LastError();
-  const double declared = audio::StreamLengthSeconds(musicStream);
-  std::filesystem::resize_file(kMusicFile, size * 3 / 10);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all("datas");
+    headless::Reset();
+    headless::SetExecutableFolder(folder + "/program");
+    const std::string file = std::string(c.folder) + "/" + kMusicFile;
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    ASSERT_TRUE(fixture::WriteOggVorbis(file, {noise}, 44100, 0.9f));
+    const auto size = std::filesystem::file_size(file);
+    testing::internal::CaptureStderr();
+    if (c.program != nullptr) {
+      musicStream = OpenOfflineMusic(file, c.program);
+    } else {
+      StartMusic();
+    }
+    ASSERT_NE(musicStream, 0u) << audio::LastError();
+    const double declared = audio::StreamLengthSeconds(musicStream);
+    std::filesystem::resize_file(file, size * 3 / 10);
 
-  // Played up to the cut, then a few frames more.
-  const auto heardAll = [] {
-    return audio::StreamEndedEarly(musicStream) &&
-           audio::StreamPositionSamples(musicStream) >= audio::StreamLengthSamples(musicStream);
-  };
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (std::chrono::steady_clock::now() < deadline && !heardAll()) {
-    UpdateMusicSeconds();
-    std::this_thread::sleep_for(50ms);
+    if (c.program != nullptr) {
+      // Offline, the drawing program moves the music's position itself: to the end.
+      audio::SetStreamSeconds(musicStream, declared);
+    }
+    // Played up to the cut, then a few frames more.
+    const auto heardAll = [] {
+      return audio::StreamEndedEarly(musicStream) &&
+             audio::StreamPositionSamples(musicStream) >= audio::StreamLengthSamples(musicStream);
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < deadline && !heardAll()) {
+      UpdateMusicSeconds();
+      std::this_thread::sleep_for(50ms);
+    }
+    for (int frame = 0; frame < 3; ++frame) UpdateMusicSeconds();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_GT(musicSeconds, 1.0f);
+    EXPECT_LT(musicSeconds, declared - 5.0);
+    EXPECT_TRUE(Queue().empty());
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    const std::string program = c.program != nullptr ? c.program : "kv2005";
+    EXPECT_EQ(said.rfind(program + ": the music stopped early", 0), 0u) << said;
+    EXPECT_NE(said.find("the file " + c.expectedPath + " ended"), std::string::npos) << said;
+    StopMusic();
+    musicStream = 0;
+    std::filesystem::remove_all(c.folder == std::string(".") ? "datas" : c.folder);
   }
-  for (int frame = 0; frame < 3; ++frame) UpdateMusicSeconds();
-  const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_GT(musicSeconds, 1.0f);
-  EXPECT_LT(musicSeconds, declared - 5.0);
-  EXPECT_TRUE(Queue().empty());
-  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-  EXPECT_NE(said.find("kv2005: the music stopped early"), std::string::npos) << said;
 }
 
 }  // namespace

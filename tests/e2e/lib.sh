@@ -1,7 +1,7 @@
 # lib.sh -- helpers for the end-to-end tests: a private Xvfb, the show started in its
 # own process group, windows found by name, keys sent to a focused window.
-# Expects KV2005 (the program), DATA_DIR (the build folder with datas/) and
-# CLOSE_TOOL (send_close) in the environment.
+# Expects KV2005 (the program), DATA_DIR (the build folder with datas/),
+# CLOSE_TOOL (send_close) and MAP_TOOL (map_watch) in the environment.
 set -u
 
 export LC_ALL=C  # window names are matched as plain bytes
@@ -9,6 +9,7 @@ export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 work=$(mktemp -d)
 xvfb_pid=""
 show_pid=""
+watch_pid=""
 
 fail() {
   echo "FAIL: $*" >&2
@@ -18,6 +19,7 @@ fail() {
 
 cleanup() {
   [ -n "$show_pid" ] && kill -KILL -- "-$show_pid" 2>/dev/null
+  [ -n "$watch_pid" ] && kill "$watch_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   wait 2>/dev/null
   rm -rf "$work"
@@ -47,6 +49,26 @@ start_show() {
   local dir=${1:-$DATA_DIR}
   (cd "$dir" && exec setsid "$KV2005" >"$work/stdout" 2>"$work/stderr") &
   show_pid=$!
+}
+
+# watch_maps: from now on, $work/maps names every top-level window as it is mapped, in
+# order, even one that is gone again before a test could look for it.
+watch_maps() {
+  "$MAP_TOOL" >"$work/maps" 2>"$work/map_watch.log" &
+  watch_pid=$!
+  for _ in $(seq 50); do
+    grep -q '^watching$' "$work/maps" 2>/dev/null && return 0
+    kill -0 "$watch_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  fail "the window-map watcher did not start: $(cat "$work/map_watch.log")"
+}
+
+# mapped_before NAME FIRST: whether a window named NAME was mapped before the first
+# window named FIRST.
+mapped_before() {
+  awk -v name="$1" -v first="$2" '$0 == first {exit} $0 == name {found = 1; exit}
+    END {exit !found}' "$work/maps"
 }
 
 # find_window NAME [SECONDS]: prints the id of the mapped window with that exact name.

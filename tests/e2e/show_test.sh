@@ -155,32 +155,30 @@ close-button)  # the window's close request ends the show with 0
   expect_exit 0
   ;;
 
-terminate)  # SIGTERM arrives as a close request: normal shutdown, exit 0
+terminate | interrupt | hang-up)
+  # A stop signal is a close request: SIGTERM; SIGINT, Ctrl-C in a terminal; SIGHUP,
+  # the terminal closed. The normal shutdown gives back the display, then exit 0.
+  case "$scenario" in
+  terminate) signal=TERM ;;
+  interrupt) signal=INT ;;
+  hang-up) signal=HUP ;;
+  esac
   start_xvfb 800 600
   start_show
   accept_dialog
   find_window VSK >/dev/null || fail "no show window"
   sleep 1
-  kill -TERM "$show_pid"
+  kill -"$signal" "$show_pid"
   expect_exit 0
   ;;
 
-interrupt)  # SIGINT (Ctrl-C in a terminal) is a close request too: exit 0
-  start_xvfb 800 600
-  start_show
-  accept_dialog
-  find_window VSK >/dev/null || fail "no show window"
-  sleep 1
-  kill -INT "$show_pid"
-  expect_exit 0
-  ;;
-
-terminate-at-start-up | interrupt-at-start-up)
+terminate-at-start-up | interrupt-at-start-up | hang-up-at-start-up)
   # The signal arrives while the show loads, its music a track followed by a
   # 2 GB sparse zero tail (a pre-allocated file): the show still ends within
   # seconds through the normal shutdown.
   signal=TERM
   [ "$scenario" = interrupt-at-start-up ] && signal=INT
+  [ "$scenario" = hang-up-at-start-up ] && signal=HUP
   mkdir -p "$work/run/datas"
   cp "$DATA_DIR/datas/kv2005-4.ogg" "$work/run/datas/"
   truncate -s 2G "$work/run/datas/kv2005-4.ogg"
@@ -201,13 +199,17 @@ terminate-in-dialog)  # nothing is open yet: SIGTERM ends the program at once
   expect_exit 143
   ;;
 
-terminate-in-question)  # a box waiting for its answer holds nothing: SIGTERM ends it
+terminate-in-question | hang-up-in-question)
+  # A box waiting for its answer holds nothing: a stop signal ends the program as it
+  # does by default (128 + the signal's number).
+  signal=TERM code=143
+  [ "$scenario" = hang-up-in-question ] && signal=HUP code=129
   start_xvfb 1024 768
   start_show
   accept_dialog
   find_window "Jovo GL" >/dev/null || fail "no question box"
-  kill -TERM "$show_pid"
-  expect_exit 143
+  kill -"$signal" "$show_pid"
+  expect_exit "$code"
   ;;
 
 display-lost|display-lost-in-dialog)  # the X server dies: one line on stderr, exit 1
@@ -228,9 +230,10 @@ display-lost|display-lost-in-dialog)  # the X server dies: one line on stderr, e
   expect_eq "stderr lines" 1 "$(wc -l <"$work/stderr")"
   ;;
 
-music-missing | music-damaged | no-sound-device)
-  # The show cannot play its music: it ends by itself with exit code 0 and, once the
-  # desktop is back, one box says why; standard error keeps its one line.
+music-missing | music-damaged | music-link-loop | no-sound-device)
+  # The show cannot play its music: before any show window is mapped (before a
+  # full-screen mode change), one box says why, then the program ends with exit code 0;
+  # standard error keeps its one line.
   mkdir -p "$work/app"
   cp "$KV2005" "$work/app/kv2005"
   KV2005=$work/app/kv2005
@@ -243,6 +246,10 @@ music-missing | music-damaged | no-sound-device)
       >>"$work/app/datas/kv2005-4.ogg"
     reason="datas/kv2005-4.ogg"
     ;;
+  music-link-loop)
+    ln -s datas "$work/app/datas"
+    reason="datas/kv2005-4.ogg: a loop of symbolic links"
+    ;;
   no-sound-device)
     mkdir -p "$work/app/datas"
     cp "$DATA_DIR/datas/kv2005-4.ogg" "$work/app/datas/"
@@ -251,15 +258,18 @@ music-missing | music-damaged | no-sound-device)
     ;;
   esac
   start_xvfb 800 600
+  watch_maps
   start_show "$work/app"
   accept_dialog
   box=$(find_window ERROR) || fail "no box saying why the show ended"
+  mapped_before VSK ERROR && fail "a show window was mapped before the box"
   sleep 1
   screenshot "$work/box.png"
   box_icon "$work/box.png" "$box" >/dev/null || exit 1
   kill -0 "$show_pid" 2>/dev/null || fail "the program ended without waiting for the box"
   press "$box" Return
   expect_exit 0
+  grep -qx VSK "$work/maps" && fail "a show window was mapped after the box"
   grep -q "$reason" "$work/stderr" || fail "no line naming $reason"
   expect_eq "stderr lines" 1 "$(wc -l <"$work/stderr")"
   [ -s "$work/stdout" ] && fail "standard output is not empty"

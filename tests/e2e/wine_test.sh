@@ -3,7 +3,8 @@
 # would, with the vocabulary of the Linux end-to-end tests (lib.sh).
 # Expects KV2005_EXE (the Windows program), KV2005_CHECKED_EXE (its test build, which
 # reports scene changes and stops at a GL error), DATA_DIR (a folder with datas/),
-# CLOSE_TOOL (send_close, built for the build machine), RESIZE_TOOL (resize_window.exe),
+# CLOSE_TOOL and MAP_TOOL (send_close and map_watch, built for the build machine),
+# RESIZE_TOOL (resize_window.exe),
 # KV2005_ZIP (the package that
 # scripts/build-windows.sh packs) and WINEPREFIX (a prefix made once for the run by
 # wine_prefix.sh) in the environment.
@@ -69,21 +70,42 @@ fullscreen-escape)  # defaults on an 800x600 screen: full screen, Escape exits 2
   expect_exit 27
   ;;
 
-refused-yes)  # 800x600 is not a mode of a 1024x768 screen; Yes opens a centred window
-  start_xvfb 1024 768
+refused-yes | refused-yes-larger | windowed-larger)
+  # A window on the desktop is centred on it: Yes to a refused 800x600 on a 1024x768
+  # screen; Yes to a refused 1024x768 on an 800x600 screen, and a 1024x768 window on a
+  # 1024x768 screen, both made smaller by Windows to fit the screen with their frames.
+  case "$scenario" in
+  refused-yes) screen="1024 768" size="800 600" ;;
+  refused-yes-larger) screen="800 600" size="1024 768" ;;
+  windowed-larger) screen="1024 768" size="1024 768" ;;
+  esac
+  read -r screen_width screen_height <<<"$screen"
+  start_xvfb "$screen_width" "$screen_height"
   start_show
-  accept_dialog 60
-  question=$(find_window "Jovo GL") || fail "no question box"
-  press "$question" Return
+  dialog=$(find_window "Korvale 2005 Viviro by Vesko" 60) || fail "no launch dialog"
+  [ "$size" = "1024 768" ] && click_at "$dialog" 24 94  # the 1024 x 768 button
+  [ "$scenario" = windowed-larger ] && click_at "$dialog" 87 117  # Fullscreen off
+  press "$dialog" Return
+  if [ "$scenario" != windowed-larger ]; then
+    question=$(find_window "Jovo GL") || fail "no question box"
+    press "$question" Return
+  fi
   show=$(find_window VSK) || fail "no show window"
   sleep 2
   read -r x y width height <<<"$(geometry "$show")"
-  expect_eq "client area" "800 600" "$width $height"
+  read -r asked_width asked_height <<<"$size"
+  if [ "$scenario" = refused-yes ]; then
+    expect_eq "client area" "$size" "$width $height"
+  else
+    [ "$width" -le "$asked_width" ] && [ "$height" -lt "$asked_height" ] &&
+      [ "$height" -gt $((screen_height - 64)) ] ||
+      fail "not a window as large as the screen allows: client area ${width}x$height"
+  fi
   # A captioned window centred on the screen: its client area sits a caption's height
   # below the middle, its frame a border's width either side.
-  [ $((x + width / 2 - 512)) -ge -4 ] && [ $((x + width / 2 - 512)) -le 4 ] &&
-    [ $((y + height / 2 - 384)) -gt 0 ] && [ $((y + height / 2 - 384)) -lt 32 ] ||
-    fail "not a window centred on the screen: client area at $x,$y"
+  across=$((x + width / 2 - screen_width / 2)) down=$((y + height / 2 - screen_height / 2))
+  [ "$across" -ge -2 ] && [ "$across" -le 2 ] && [ "$down" -gt 0 ] && [ "$down" -lt 32 ] ||
+    fail "not a window centred on the screen: client area at $x,$y, ${width}x$height"
   press "$show" Escape
   expect_exit 27
   ;;
@@ -151,6 +173,67 @@ dialog-dpi)  # at 144 DPI the dialog is half as large again and every control ke
   expect_exit 0
   ;;
 
+dialog-radios)  # at 96 DPI every radio circle is drawn whole, as wide as it is tall
+  start_xvfb 800 600
+  start_show
+  dialog=$(find_window "Korvale 2005 Viviro by Vesko" 60) || fail "no launch dialog"
+  sleep 2
+  screenshot "$work/dialog.png"
+  read -r x y w h <<<"$(geometry "$dialog")"
+  # The button part of each radio (8 x 10 dialog units from its corner, short of its
+  # text) and a pixel more left and above: the extent of what is drawn darker than the
+  # dialog's background there.
+  for radio in "800x600 19 79" "1024x768 19 89" "16bpp 82 79" "32bpp 82 89"; do
+    read -r name u v <<<"$radio"
+    x0=$((x + u * w / 151 - 1)) y0=$((y + v * h / 151 - 1))
+    x1=$((x + (u + 8) * w / 151 + 1)) y1=$((y + (v + 10) * h / 151))
+    read -r ring_width ring_height <<<"$(convert "$work/dialog.png" \
+      -crop "$((x1 - x0))x$((y1 - y0))+$x0+$y0" +repage -colorspace Gray -threshold 80% \
+      -negate -format '%@' info: | awk -F'[x+]' '{print $1, $2}')"
+    [ "$ring_height" -ge 9 ] || fail "no circle for $name: ${ring_width}x$ring_height"
+    [ $((ring_width - ring_height)) -ge -1 ] && [ $((ring_width - ring_height)) -le 1 ] ||
+      fail "the $name circle is cut: ${ring_width}x$ring_height pixels"
+  done
+  press "$dialog" Escape
+  expect_exit 0
+  ;;
+
+question-wrap)  # the refused mode's question: the box wraps the sentence, no word alone
+  start_xvfb 1024 768
+  start_show
+  accept_dialog 60
+  question=$(find_window "Jovo GL") || fail "no question box"
+  sleep 2
+  screenshot "$work/question.png"
+  read -r x y w h <<<"$(geometry "$question")"
+  # The text, right of the icon and above the buttons: the right end of each line's ink.
+  # A line that ends well short of the others (a break right after the box's own wrap)
+  # is allowed only last.
+  ends=$(convert "$work/question.png" -crop "$((w - 56))x$((h - 44))+$((x + 56))+$y" +repage \
+    -colorspace Gray -threshold 50% txt:- | awk -F'[,: ]+' '
+      NR > 1 && /gray\(0\)/ { ink[$2] = 1; if ($1 > right[$2]) right[$2] = $1; if ($2 > rows) rows = $2 }
+      END {
+        for (row = 0; row <= rows; row++) {
+          if (!(row in ink)) { inLine = 0; continue }
+          if (!inLine) lines++
+          inLine = 1
+          if (right[row] > ends[lines]) ends[lines] = right[row]
+        }
+        for (i = 1; i <= lines; i++) printf "%d ", ends[i]
+      }')
+  read -r -a line_ends <<<"$ends"
+  [ "${#line_ends[@]}" -ge 2 ] || fail "the question is not on several lines: $ends"
+  widest=0
+  for end in "${line_ends[@]}"; do [ "$end" -gt "$widest" ] && widest=$end; done
+  for end in "${line_ends[@]:0:${#line_ends[@]}-1}"; do
+    [ $((end * 4)) -ge $((widest * 3)) ] || fail "a short line inside the question: line ends $ends"
+  done
+  press "$question" n
+  closing=$(find_window ERROR) || fail "no closing box"
+  press "$closing" Return
+  expect_exit 0
+  ;;
+
 refused-no)  # 1024x768 on an 800x600 screen, No: "Program Will Now Close.", exit 0
   start_xvfb 800 600
   start_show
@@ -191,7 +274,8 @@ close-button)  # the window's close request ends the show with 0
   ;;
 
 music-missing | music-damaged | no-sound-device)
-  # The show cannot play its music: one box says why, then the program ends with 0.
+  # The show cannot play its music: before any show window is mapped (before a
+  # full-screen mode change), one box says why, then the program ends with 0.
   mkdir -p "$work/app"
   cp "$KV2005_EXE" "$work/app/kv2005.exe"
   KV2005_EXE=$work/app/kv2005.exe
@@ -213,15 +297,18 @@ music-missing | music-damaged | no-sound-device)
     ;;
   esac
   start_xvfb 800 600
+  watch_maps
   start_show "$work/app"
   accept_dialog 60
   box=$(find_window ERROR 60) || fail "no box saying why the show ended"
+  mapped_before VSK ERROR && fail "a show window was mapped before the box"
   sleep 1
   screenshot "$work/box.png"
   box_icon "$work/box.png" "$box" >/dev/null || exit 1
   kill -0 "$show_pid" 2>/dev/null || fail "the program ended without waiting for the box"
   press "$box" Return
   expect_exit 0
+  grep -qx VSK "$work/maps" && fail "a show window was mapped after the box"
   grep -q "$reason" "$work/stderr" || fail "no line naming $reason"
   ;;
 

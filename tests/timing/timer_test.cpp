@@ -41,6 +41,13 @@ TEST(FrameTimer, CountsStartUpIntoTheFirstFrameAndAdvancesPerReading) {
   timer.Update();  // no time passed
   EXPECT_EQ(timer.delta, 0.0);
   EXPECT_NEAR(timer.total, 2.266, kTolerance);
+
+  // A long stall (the process stopped for 30 s, a window dragged) is one frame with the
+  // whole of it as its delta, never clamped or spread: the animation jumps.
+  headless::SetClock(kFrequency, Ticks(37.266));
+  timer.Update();
+  EXPECT_NEAR(timer.delta, 30.0, kTolerance);
+  EXPECT_NEAR(timer.total, 32.266, kTolerance);
 }
 
 TEST(FrameTimer, ClockIsExactAtWholeSecondsAndNeverGoesBack) {

@@ -147,7 +147,9 @@ TEST(DialogResource, IsTheControlTable) {
     read.AlignDword();
     read.Dword();                 // help id
     EXPECT_EQ(read.Dword(), 0u);  // no extended style
-    EXPECT_EQ(read.Dword(), kImpliedStyle | control.style);
+    // Group boxes are clipped to the buttons they frame, which come before them.
+    const uint32_t clipped = control.kind == ControlKind::GroupBox ? WS_CLIPSIBLINGS : 0;
+    EXPECT_EQ(read.Dword(), kImpliedStyle | clipped | control.style);
     EXPECT_EQ(read.Word(), control.x);
     EXPECT_EQ(read.Word(), control.y);
     EXPECT_EQ(read.Word(), control.cx);
@@ -233,6 +235,7 @@ TEST(ProgramResources, VersionNamesTheProductAndTheProjectVersion) {
   EXPECT_EQ(text("ProductVersion"), KV_VERSION);
   EXPECT_EQ(text("FileVersion"), KV_VERSION);
   EXPECT_NE(text("FileDescription").find("Korvale 2005"), std::string::npos);
+  EXPECT_EQ(text("LegalCopyright"), KV_COPYRIGHT);  // the licence's line
   void* fixed = nullptr;
   UINT length = 0;
   ASSERT_TRUE(VerQueryValueA(copy.data(), "\\", &fixed, &length));

@@ -198,8 +198,12 @@ class FrameReader {
 // The offscreen show with the capture's clocks: the counter reads frame numbers.
 bool StartShowOffscreen(const Options& options, std::string& error) {
   // No warm-up: a capture waits for no cue, and its frames come out the same.
-  const offscreen_show::Setup setup{options.width, options.height, options.fps, options.musicFile,
-                                    WarmUp::kSkip};
+  offscreen_show::Setup setup;
+  setup.width = options.width;
+  setup.height = options.height;
+  setup.ticksPerSecond = options.fps;
+  setup.musicFile = options.musicFile;
+  setup.program = "kv2005-capture";
   return offscreen_show::Start(setup, error);
 }
 

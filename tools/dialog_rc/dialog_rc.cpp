@@ -27,6 +27,16 @@ const char* WindowClass(ControlKind kind) {
   }
 }
 
+// The window styles of a control as Windows gets them. A group box comes after the
+// buttons inside it, so it paints over them, and a themed group box fills a band
+// inside its frame: the "Resolution" circles, two dialog units from that frame, lost
+// their left edge. Clipped to the siblings above it, the box leaves them whole.
+uint32_t NativeStyle(const DialogControl& control) {
+  using namespace dialog_style;
+  const uint32_t style = WS_CHILD | WS_VISIBLE | control.style;
+  return control.kind == ControlKind::GroupBox ? style | WS_CLIPSIBLINGS : style;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -53,8 +63,8 @@ int main(int argc, char** argv) {
     const std::string text = control.kind == ControlKind::Bitmap ? std::to_string(control.bitmapId)
                                                                  : Quoted(control.text);
     std::fprintf(out, "  CONTROL %s, %d, \"%s\", 0x%08X, %d, %d, %d, %d\n", text.c_str(),
-                 control.id, WindowClass(control.kind), WS_CHILD | WS_VISIBLE | control.style,
-                 control.x, control.y, control.cx, control.cy);
+                 control.id, WindowClass(control.kind), NativeStyle(control), control.x, control.y,
+                 control.cx, control.cy);
   }
   std::fprintf(out, "END\n");
   return std::fclose(out) == 0 ? 0 : 1;

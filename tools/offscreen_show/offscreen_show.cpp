@@ -38,7 +38,7 @@ bool Start(const Setup& setup, std::string& error) {
     error = "the show stops at start-up: " + box.caption + ": " + box.text;
     return false;
   }
-  musicStream = audio::OpenDecodeStream(setup.musicFile.c_str());
+  musicStream = OpenOfflineMusic(setup.musicFile, setup.program);
   if (musicStream == 0) {
     error = "cannot read the music file '" + setup.musicFile + "': " + audio::LastError();
     return false;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "audio/music.h"
 #include "show/show.h"
 
 namespace offscreen_show {
@@ -19,6 +20,8 @@ struct Setup {
   int64_t ticksPerSecond = 1'000'000;
   std::string musicFile;
   WarmUp warmUp = WarmUp::kSkip;
+  // The program named in what is said about the music (a cut file, say).
+  const char* program = kShowProgram;
 };
 
 // Opens an offscreen context of the setup's size with the show's 4:3 picture in it
