@@ -4,6 +4,9 @@
 'use strict';
 var kv = window.kv || (window.kv = {});
 
+// Moments of the start-up in performance.now() time, for the benchmark.
+kv.timings = {};
+
 kv.IDOK = 1;
 kv.IDCANCEL = 2;
 kv.IDYES = 6;

@@ -207,6 +207,7 @@ if (typeof document === 'object') (() => {
                arrived: new Promise(resolve => { musicArrived = resolve; }) };
 
   function musicDone(bytes, message) {
+    kv.timings.music = performance.now();
     Object.assign(kv.music, { state: message ? 'failed' : 'ready', message, bytes });
     kv.status('music', message);
     musicArrived();
@@ -249,6 +250,7 @@ if (typeof document === 'object') (() => {
   }
 
   async function unpackBitmaps() {
+    kv.timings.unpackStart = performance.now();
     FS.mkdirTree('/bitmaps');
     for (let index = 0; ; ++index) {
       const id = Module._KvPackedBitmapId(index);
@@ -257,14 +259,18 @@ if (typeof document === 'object') (() => {
       const packed = HEAPU8.slice(at, at + Module._KvPackedBitmapSize(index));
       FS.writeFile('/bitmaps/' + id + '.bmp', await kvUnpackBitmap(packed));
     }
+    kv.timings.unpacked = performance.now();
   }
 
   function describeRenderer() {
     try {
       const gl = document.createElement('canvas').getContext('webgl2');
-      const info = gl && gl.getExtension('WEBGL_debug_renderer_info');
-      const name = info ? gl.getParameter(info.UNMASKED_RENDERER_WEBGL) : '';
-      const software = /SwiftShader|llvmpipe|softpipe|Software|Basic Render/i.exec(name || '');
+      // Firefox names the renderer itself; Chromium only through the extension.
+      let name = gl ? String(gl.getParameter(gl.RENDERER)) : '';
+      const info = gl && !/llvmpipe|softpipe|SwiftShader/i.test(name) &&
+                   gl.getExtension('WEBGL_debug_renderer_info');
+      if (info) name = String(gl.getParameter(info.UNMASKED_RENDERER_WEBGL));
+      const software = /SwiftShader|llvmpipe|softpipe|Software|Basic Render/i.exec(name);
       if (software) {
         kv.status('renderer', 'This browser draws without the graphics card (' + software[0] +
                   '): the show may stutter.');
@@ -333,6 +339,7 @@ if (typeof document === 'object') (() => {
       return;
     }
     // The music shares the line only once the module, which the dialog needs, is in.
+    kv.timings.module = performance.now();
     loadMusic();
     startModule(script, wasm);
   }

@@ -73,6 +73,7 @@ var kv = window.kv || (window.kv = {});
   Object.assign(kv, {
     status,
     dialogShown() {
+      kv.timings.dialog = performance.now();
       const welcome = document.getElementById('kv-welcome');
       if (welcome) welcome.hidden = true;
       stage.classList.add('dialog-open');
