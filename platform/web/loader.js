@@ -287,7 +287,12 @@ if (typeof document === 'object') (() => {
       wasmBinary: wasm,
       print: text => console.log(text),
       printErr: text => console.warn(text),
-      onAbort: what => damagedModule(String(what)),
+      // Before the dialog, an abort is the module failing to compile or start; after
+      // it, the show stopping on an error of its own.
+      onAbort: what => {
+        if (kv.timings.dialog === undefined) damagedModule(String(what));
+        else kv.say('The show stopped on an error (' + what + ').', 'Start again');
+      },
       preRun: [() => {
         fileSystemReady = true;
         placeMusic();
@@ -299,7 +304,7 @@ if (typeof document === 'object') (() => {
     // A module cut short or changed may not even parse: its script's own error says so.
     const onError = event => {
       if (event.filename === '' || /kv2005/.test(event.filename || '') || event.error instanceof SyntaxError) {
-        damagedModule('kv2005.js: ' + event.message);
+        damagedModule('kv2005.js is not whole JavaScript');
       }
     };
     window.addEventListener('error', onError);
