@@ -64,10 +64,11 @@ kv.audio = {
       return;
     }
     this.context.resume().catch(() => {});
+    // A data URL, which a page opened from disk may load where it may not load a blob.
     const source = '(' + kvPullWorklet.toString() + ')();';
     this.workletReady = this.context.audioWorklet ?
-      this.context.audioWorklet.addModule(URL.createObjectURL(
-        new Blob([source], { type: 'text/javascript' }))).then(() => true, () => false) :
+      this.context.audioWorklet.addModule('data:text/javascript;base64,' +
+        btoa(unescape(encodeURIComponent(source)))).then(() => true, () => false) :
       Promise.resolve(false);
   },
   open() {

@@ -14,6 +14,14 @@ kv.IDNO = 7;
 
 kv.stage = document.getElementById('kv-stage');
 
+kv.base64 = bytes => {
+  let text = '';
+  for (let i = 0; i < bytes.length; i += 0x8000) {
+    text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+  }
+  return btoa(text);
+};
+
 kv.makeWindow = (caption, className) => {
   const frame = document.createElement('div');
   frame.className = 'kv-window ' + className;

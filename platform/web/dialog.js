@@ -147,7 +147,8 @@ var kv = window.kv || (window.kv = {});
         case 'bitmap':
           element = document.createElement('img');
           element.alt = '';
-          if (picture) element.src = URL.createObjectURL(new Blob([picture], { type: 'image/bmp' }));
+          // A data URL: a page opened from disk may not show a blob of its own.
+          if (picture) element.src = 'data:image/bmp;base64,' + kv.base64(picture);
           break;
       }
       element.classList.add('kv-control', 'kv-' + kinds[kind]);

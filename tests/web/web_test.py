@@ -96,8 +96,8 @@ def ogg_crc(page):
 
 
 def shorten_ogg(path, seconds):
-    """The music cut after the page that reaches `seconds`, that page marked as the
-    stream's last: a whole, valid and short Ogg Vorbis file."""
+    """The music cut after the first page past `seconds` that ends on a whole packet,
+    that page marked as the stream's last: a whole, valid and short Ogg Vorbis file."""
     with open(path, "rb") as whole:
         data = bytearray(whole.read())
     at, rate = 0, None
@@ -107,7 +107,8 @@ def shorten_ogg(path, seconds):
         if rate is None and data[at + 27 + segments:at + 27 + segments + 7] == b"\x01vorbis":
             rate = int.from_bytes(data[at + 27 + segments + 12:at + 27 + segments + 16], "little")
         granule = int.from_bytes(data[at + 6:at + 14], "little", signed=True)
-        if rate and granule > seconds * rate:
+        # The page must end with a whole packet (its last lacing value under 255).
+        if rate and granule > seconds * rate and data[at + 26 + segments] < 255:
             page = bytearray(data[at:at + size])
             page[5] |= 4
             page[22:26] = b"\0\0\0\0"
@@ -502,6 +503,8 @@ class PageCases:
         self.assertTrue(self.browser.run("document.getElementById('kv-end-hint').hidden"))
         self.browser.wait_for("!document.getElementById('kv-end-hint').hidden", what="the hint")
         self.assertIn("Escape", self.browser.run("document.getElementById('kv-end-hint').textContent"))
+        # The clock reaches the music's very end, though the page mixes ahead of the speaker.
+        self.assertAlmostEqual(self.browser.run("Module._KvHeardSeconds()"), 3.287, delta=0.03)
         frames = self.browser.run("kvPage.frameCount()")
         self.browser.wait_for("kvPage.frameCount() > %d" % (frames + 5), what="frames after the end")
         self.assertEqual(self.browser.run("getComputedStyle(document.getElementById('kv-canvas'))"
