@@ -209,7 +209,7 @@ if (typeof document === 'object') (() => {
   function musicDone(bytes, message) {
     kv.timings.music = performance.now();
     Object.assign(kv.music, { state: message ? 'failed' : 'ready', message, bytes });
-    kv.status('music', message);
+    kv.status('music', message, !!message);
     musicArrived();
     if (!message) placeMusic();
   }

@@ -59,7 +59,8 @@ var kv = window.kv || (window.kv = {});
     Module._KvPressEscape();
   });
 
-  function status(key, text) {
+  // A line under the dialog; a problem (the music cannot come) in a colour that warns.
+  function status(key, text, problem) {
     let line = statusLines.querySelector(`[data-key="${key}"]`);
     if (!line) {
       line = document.createElement('p');
@@ -68,6 +69,7 @@ var kv = window.kv || (window.kv = {});
     }
     line.textContent = text;
     line.hidden = !text;
+    line.classList.toggle('kv-problem', !!problem);
   }
 
   Object.assign(kv, {
