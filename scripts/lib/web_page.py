@@ -12,7 +12,8 @@ import re
 import sys
 
 LOADED = ["kv2005.js", "kv2005.wasm", "datas/kv2005-4.ogg"]
-SCRIPT = re.compile(r'<script src="([\w.-]+\.js)"></script>\n?')
+# The folder's page defers its scripts, so that it is painted before they come.
+SCRIPT = re.compile(r'<script src="([\w.-]+\.js)"(?: defer)?></script>\n?')
 
 
 def inline_script(text, name):

@@ -149,14 +149,36 @@ class PageCases:
     """The cases, run by each browser's class below."""
     Browser = Browser
 
+    # Firefox takes seconds to start on its Xvfb screen: its cases share one browser,
+    # each on a fresh page with the events of the cases before it dropped.
+    shared = None
+
+    @classmethod
+    def setUpClass(cls):
+        if cls.Browser is FirefoxBrowser:
+            cls.shared = cls.Browser(os.path.join(ARTIFACTS, "firefox.log"))
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.shared:
+            cls.shared.close()
+            cls.shared = None
+
     def setUp(self):
         self.server = None
         self.folders = []
-        self.browser = self.Browser(os.path.join(
-            ARTIFACTS, self.id().split(".")[-1] + "." + self.Browser.name + ".log"))
+        if self.shared:
+            self.browser = self.shared
+            self.browser.open("about:blank")
+            self.browser.pump()
+            self.browser.events = []
+        else:
+            self.browser = self.Browser(os.path.join(
+                ARTIFACTS, self.id().split(".")[-1] + "." + self.Browser.name + ".log"))
 
     def tearDown(self):
-        self.browser.close()
+        if not self.shared:
+            self.browser.close()
         if self.server:
             self.server.close()
         for folder in self.folders:
@@ -262,7 +284,7 @@ class PageCases:
         self.assertIn("hardware acceleration", said)
         self.assertNotRegex(said, "Chrome|Firefox|Edge|Safari")
         self.assertFalse(self.browser.run("!!document.getElementById('kv-dialog') ||"
-                                          " typeof Module._main === 'function'"))
+                                          " typeof Module === 'object'"))
         self.assertEqual(self.browser.errors(), [])
 
     def test_sixteen_bits_warns_then_plays(self):
