@@ -84,10 +84,14 @@ var kv = window.kv || (window.kv = {});
     else deliver(id);
   }
 
+  // Return presses the focused push button, or else the default one (NINJA!); the page
+  // presses it itself, as a browser whose window lacks the focus would not.
   function onDialogKey(event) {
     if (event.key === 'Escape') { event.preventDefault(); command(kv.IDCANCEL); }
-    else if (event.key === 'Enter' && !(event.target instanceof HTMLButtonElement)) {
-      event.preventDefault(); command(kv.IDOK);
+    else if (event.key === 'Enter') {
+      event.preventDefault();
+      if (event.target instanceof HTMLButtonElement) event.target.click();
+      else command(kv.IDOK);
     }
   }
 

@@ -67,6 +67,7 @@ EM_ASYNC_JS(void, KvShowCanvas, (), { await kvPage.showCanvas(); });
 EM_JS(void, KvHideCanvas, (), { kvPage.hideCanvas(); });
 EM_ASYNC_JS(void, KvNextRefresh, (), { await kvPage.nextRefresh(); });
 EM_JS(void, KvProgramEnded, (int notStarted), { kvPage.programEnded(notStarted !== 0); });
+EM_ASYNC_JS(void, KvWaitForever, (), { await new Promise(() => {}); });
 EM_JS(double, KvNow, (), { return performance.now(); });
 // clang-format on
 
@@ -197,10 +198,12 @@ void EndDialog(Dialog* dialog, intptr_t result) {
 }
 
 // Nothing is open when the show calls this (the launch dialog's Cancel): the page says
-// the show was not started, and the program stops here for good.
-void ExitProcess(int exitCode) {
+// the show was not started, and the program stops here for good. It waits for ever
+// rather than leaving through the runtime's exit, whose unwinding some browsers report
+// as an uncaught exception however the page handles it; "Start again" reloads the page.
+void ExitProcess(int) {
   KvProgramEnded(1);
-  emscripten_force_exit(exitCode);
+  KvWaitForever();
   __builtin_unreachable();
 }
 
