@@ -67,7 +67,6 @@ EM_ASYNC_JS(void, KvShowCanvas, (), { await kvPage.showCanvas(); });
 EM_JS(void, KvHideCanvas, (), { kvPage.hideCanvas(); });
 EM_ASYNC_JS(void, KvNextRefresh, (), { await kvPage.nextRefresh(); });
 EM_JS(void, KvProgramEnded, (int notStarted), { kvPage.programEnded(notStarted !== 0); });
-EM_ASYNC_JS(void, KvWaitForever, (), { await new Promise(() => {}); });
 EM_JS(double, KvNow, (), { return performance.now(); });
 // clang-format on
 
@@ -198,12 +197,12 @@ void EndDialog(Dialog* dialog, intptr_t result) {
 }
 
 // Nothing is open when the show calls this (the launch dialog's Cancel): the page says
-// the show was not started, and the program stops here for good. It waits for ever
-// rather than leaving through the runtime's exit, whose unwinding some browsers report
-// as an uncaught exception however the page handles it; "Start again" reloads the page.
-void ExitProcess(int) {
+// the show was not started, and the program stops here for good. It cannot wait for
+// ever instead: the dialog's procedure, which calls it, is reached through a pointer,
+// where the program cannot be suspended; the runtime's exit unwinds it as an exception.
+void ExitProcess(int exitCode) {
   KvProgramEnded(1);
-  KvWaitForever();
+  emscripten_force_exit(exitCode);
   __builtin_unreachable();
 }
 

@@ -332,10 +332,16 @@ class Firefox:
         finally:
             self.socket.settimeout(120)
 
+    # The runtime leaves the program (the launch dialog's Cancel) by throwing its exit
+    # status through a promise; the page marks the rejection handled, and Firefox logs
+    # it all the same, in these words (Chromium does not).
+    RUNTIME_EXIT = "uncaught exception: Object"
+
     def errors(self):
         self.pump()
         return [e["params"].get("text") for e in self.events
-                if e.get("method") == "log.entryAdded" and e["params"].get("level") == "error"]
+                if e.get("method") == "log.entryAdded" and e["params"].get("level") == "error"
+                and e["params"].get("text") != self.RUNTIME_EXIT]
 
     def open(self, url, before_load=None):
         if before_load:
