@@ -94,13 +94,16 @@ kv.messageBox = (text, caption, flags) => new Promise(resolve => {
     button.onclick = () => answer(id);
     buttons.append(button);
   }
-  // Return answers the default button (Yes, OK), Escape answers No (or OK).
+  // Return answers the focused button, or else the default one (Yes, OK); Escape answers
+  // No (or OK). The page presses the button itself, as a browser whose window lacks the
+  // focus would not.
   const onKey = event => {
     if (event.key === 'Escape') {
       event.preventDefault(); event.stopPropagation(); answer(yesNo ? kv.IDNO : kv.IDOK);
-    } else if (event.key === 'Enter' &&
-               !(event.target instanceof HTMLButtonElement && veil.contains(event.target))) {
-      event.preventDefault(); event.stopPropagation(); answer(yesNo ? kv.IDYES : kv.IDOK);
+    } else if (event.key === 'Enter') {
+      event.preventDefault(); event.stopPropagation();
+      if (event.target instanceof HTMLButtonElement && veil.contains(event.target)) event.target.click();
+      else answer(yesNo ? kv.IDYES : kv.IDOK);
     }
   };
   document.addEventListener('keydown', onKey, true);
