@@ -51,7 +51,7 @@ def transfer(site):
 def page_load(site, megabits=20, latency_ms=40, runs=3):
     """Milliseconds from the navigation to each step of the start-up, on the emulated
     line, the median of a few fresh browsers."""
-    steps = ("readable", "module", "unpacked", "dialog", "music")
+    steps = ("page", "readable", "module", "unpacked", "dialog", "music")
     found = {step: [] for step in steps}
     for _ in range(runs):
         server, browser = Server(site), Browser()
@@ -62,7 +62,9 @@ def page_load(site, megabits=20, latency_ms=40, runs=3):
                              timeout=120, what="the dialog and the music")
             timings = browser.run(
                 "(() => { const paint = performance.getEntriesByName('first-contentful-paint')[0];"
+                " const page = performance.getEntriesByType('navigation')[0];"
                 " return Object.assign({ readable: paint ? paint.startTime : null,"
+                " page: page ? page.responseEnd : null,"
                 " unpackMs: kv.timings.unpacked - kv.timings.unpackStart }, kv.timings); })()")
             for step in steps:
                 found[step].append(timings[step])
@@ -133,10 +135,11 @@ def main():
           " the .br copies" % (sizes["files"] / 2**20, sizes["gzip"] / 2**20, sizes["brotli"] / 2**20))
     print("single file for disks: %.2f MiB" % (os.path.getsize(os.path.join(site, "kv2005.html")) / 2**20))
     load = page_load(site)
-    print("at 20 Mbit/s and 40 ms, from the navigation (median of 3), ms: first readable paint"
-          " %.0f, module in %.0f, pictures unpacked %.0f (unpacking %.0f), dialog %.0f, music in %.0f"
-          % (load["readable"], load["module"], load["unpacked"], load["unpack"], load["dialog"],
-             load["music"]))
+    print("at 20 Mbit/s and 40 ms, from the navigation (median of 3), ms: the page's HTML in"
+          " %.0f, first readable paint %.0f, module in %.0f, pictures unpacked %.0f (unpacking"
+          " %.0f), dialog %.0f, music in %.0f" % (
+              load["page"], load["readable"], load["module"], load["unpacked"], load["unpack"],
+              load["dialog"], load["music"]))
     if load_only:
         return
     startup, samples = page_run(site, until=140.0)

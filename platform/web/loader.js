@@ -362,5 +362,19 @@ if (typeof document === 'object') (() => {
     try { return !!document.createElement('canvas').getContext('webgl2'); } catch (e) { return false; }
   };
   window.kvPage.hasWebGL2 = kv.hasWebGL2;
-  load();
+  // The page is on the screen first: the WebGL checks that start the load keep the
+  // browser's graphics busy for a moment (seconds on a busy machine drawing WebGL in
+  // software), and the page's first paint would wait behind them. A page opened in a
+  // background tab is not painted, hence the timer beside it.
+  let started = false;
+  const start = () => { if (!started) { started = true; load(); } };
+  if (typeof PerformanceObserver === 'function' &&
+      (PerformanceObserver.supportedEntryTypes || []).includes('paint')) {
+    new PerformanceObserver((list, observer) => { observer.disconnect(); start(); })
+      .observe({ type: 'paint', buffered: true });
+    setTimeout(start, 1000);
+  } else {
+    requestAnimationFrame(() => setTimeout(start, 0));
+    setTimeout(start, 100);
+  }
 })();
