@@ -20,3 +20,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE double KvMusicSeconds() { return musicSeconds; }
 extern "C" EMSCRIPTEN_KEEPALIVE double KvHeardSeconds() {
   return audio::StreamPositionSeconds(musicStream);
 }
+// For the page's end hint: the music has been heard to its end (the last scene stays).
+extern "C" EMSCRIPTEN_KEEPALIVE int KvMusicEnded() {
+  const int64_t length = audio::StreamLengthSamples(musicStream);
+  return length > 0 && audio::StreamPositionSamples(musicStream) >= length ? 1 : 0;
+}

@@ -80,6 +80,10 @@ void MixStream(Stream& stream, float* out, int frames, uint64_t now) {
   }
   stream.playFraction = fraction;
   stream.playHead.store(head, std::memory_order_release);
+  // A chunk past the track's end keeps the last one's stamp: one stamped ahead of the
+  // speaker (the browser's) would otherwise hold what is heard short of the end by the
+  // output's lead, for good.
+  if (start >= total && start > 0) return;
   Publish(stream.snapshot, start, head, now);
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # build-web.sh -- builds the show for web browsers with Debian's Emscripten and writes
-# build-web/kv2005-web/ (index.html, kv2005.js, kv2005.wasm, datas/kv2005-4.ogg): a
-# folder that any static web server can serve. Installs what is missing, builds libogg,
+# build-web/kv2005-web/ (index.html and its scripts, kv2005.js, kv2005.wasm,
+# datas/kv2005-4.ogg, and .gz/.br copies): a folder that any static web server can
+# serve; and in it kv2005.html, the whole show in one file that plays from disk. Installs what is missing, builds libogg,
 # libvorbis and KissFFT from Debian's source packages once (kept in build-web/deps),
 # paints the bitmaps and renders the soundtrack with natively built tools
 # (build-web/host, or KV_HOST_BUILD_DIR), then builds the show. Nothing is downloaded
@@ -163,14 +164,36 @@ cmake --build "$out/module" -j"$jobs" --target kv2005-web
 
 rm -rf "$site"
 mkdir -p "$site/datas"
-cp "$root/platform/web/index.html" "$out/module/app/kv2005.js" "$out/module/app/kv2005.wasm" "$site/"
+cp "$root"/platform/web/{index.html,boxes.js,audio.js,dialog.js,stage.js,loader.js} \
+   "$out/module/app/kv2005.js" "$out/module/app/kv2005.wasm" "$site/"
 cp "$host/datas/kv2005-4.ogg" "$site/datas/"
-bytes=$(find "$site" -type f -exec cat {} + | wc -c)
-gzipped=$(for f in "$site"/*.html "$site"/*.js "$site"/*.wasm; do gzip -9c "$f"; done | wc -c)
-ogg=$(stat -c %s "$site/datas/kv2005-4.ogg")
-say "$site: $((bytes / 1024)) KiB; a host that serves gzip transfers $(((gzipped + ogg) / 1024)) KiB" \
-    "(the music is already compressed)"
+# The sizes into the page, and the single file that plays from disk (kv2005.html).
+/usr/bin/python3 "$root/scripts/lib/web_page.py" "$site"
+# Copies for hosts that serve precompressed files (the music is compressed already; the
+# single file is for disks, not hosts).
+for f in "$site"/index.html "$site"/*.js "$site"/kv2005.wasm; do
+  gzip -9 -n -k "$f"
+  brotli -q 11 -k "$f"
+done
+loaded=(index.html boxes.js audio.js dialog.js stage.js loader.js kv2005.js kv2005.wasm
+        datas/kv2005-4.ogg)
+bytes=0 gzipped=0 brotli=0
+for f in "${loaded[@]}"; do
+  size=$(stat -c %s "$site/$f")
+  bytes=$((bytes + size))
+  if [ -f "$site/$f.gz" ]; then
+    gzipped=$((gzipped + $(stat -c %s "$site/$f.gz")))
+    brotli=$((brotli + $(stat -c %s "$site/$f.br")))
+  else
+    gzipped=$((gzipped + size))
+    brotli=$((brotli + size))
+  fi
+done
+say "$site: the page loads $((bytes / 1024)) KiB; $((gzipped / 1024)) KiB from a host that" \
+    "serves the .gz copies, $((brotli / 1024)) KiB with the .br copies"
+say "$site/kv2005.html: $(($(stat -c %s "$site/kv2005.html") / 1024)) KiB, plays from disk"
 echo "Serve it with:  cd $site && python3 -m http.server 8000   then open http://localhost:8000/"
+echo "Or open $site/kv2005.html in a browser: it needs no server."
 
 if [ "$with_tests" = ON ]; then
   say "running the page's tests in headless chromium"

@@ -47,9 +47,11 @@ test=(
   desktop-file-utils appstream man-db lintian python3-debian
   wine wine64 googletest unzip
 )
-# The browser build (scripts/build-web.sh): Emscripten with the node it runs on; its
-# tests (tests/web/) drive a headless chromium with python3-websocket.
-web=(emscripten nodejs dpkg-dev chromium python3-websocket)
+# The browser build (scripts/build-web.sh): Emscripten with the node it runs on, zlib
+# for the packer of the module's pictures, brotli for the host's precompressed copies;
+# its tests (tests/web/) drive a headless chromium, and firefox-esr on Xvfb, with
+# python3-websocket.
+web=(emscripten nodejs dpkg-dev zlib1g-dev brotli chromium firefox-esr xvfb xauth python3-websocket)
 
 packages=("${run[@]}")
 for purpose in "${@:-test}"; do

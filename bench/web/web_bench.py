@@ -1,18 +1,20 @@
 #!/usr/bin/python3
 """web_bench.py -- the show's page in headless chromium (SwiftShader WebGL 2) against
-the native show's scenes on Mesa on the same machine, in one run: frames per second
-of each scene, the page's start-up from the accepting key press to its first frame,
-and what the folder costs to transfer. A benchmark, not a test: it reports, it does
+the native show's scenes on Mesa on the same machine, in one run: what the page loads
+and how long it takes on a slow line (DevTools' network emulation, 20 Mbit/s and 40 ms
+of latency: the first readable paint, the module in, the pictures unpacked, the
+dialog, the music), frames per second of each scene, the page's start-up from the
+accepting key press to its first frame. A benchmark, not a test: it reports, it does
 not judge.
 
   bench/web/web_bench.py SITE [NATIVE_SCENES_BENCH]
+  bench/web/web_bench.py --load-only SITE      only what the page loads, and how fast
 
 SITE is build-web/kv2005-web. NATIVE_SCENES_BENCH is the native build's bench_scenes
 (bench/scenes: each scene drawn offscreen on llvmpipe at 800 x 600 and finished); run
 from the native build folder, where it finds the music. The page plays the whole show
 once, windowed at 800 x 600, and is sampled twice a second."""
 
-import gzip
 import json
 import os
 import subprocess
@@ -28,16 +30,49 @@ SCENES = [("intro", 0.0, 27.45), ("cube", 27.45, 41.16), ("picture", 41.16, 58.5
           ("slideshow", 58.59, 123.45), ("tunnel", 123.45, 1e9)]
 
 
+# What the served page loads: the page, its scripts, the module, the music.
+LOADED = ["index.html", "boxes.js", "audio.js", "dialog.js", "stage.js", "loader.js",
+          "kv2005.js", "kv2005.wasm", "datas/kv2005-4.ogg"]
+
+
 def transfer(site):
-    raw = packed = 0
-    for folder, _, files in os.walk(site):
-        for name in files:
-            data = open(os.path.join(folder, name), "rb").read()
-            raw += len(data)
-            # A gzip-serving host compresses the page, the script and the module, not
-            # the already compressed music.
-            packed += len(data) if name.endswith(".ogg") else len(gzip.compress(data, 6))
-    return raw, packed
+    """Bytes of what the page loads: as files, and from a host that serves the .gz or
+    the .br copies beside them (the music has none: it is compressed already)."""
+    sizes = {"files": 0, "gzip": 0, "brotli": 0}
+    for name in LOADED:
+        path = os.path.join(site, name)
+        size = os.path.getsize(path)
+        sizes["files"] += size
+        for kind, suffix in (("gzip", ".gz"), ("brotli", ".br")):
+            sizes[kind] += os.path.getsize(path + suffix) if os.path.exists(path + suffix) else size
+    return sizes
+
+
+def page_load(site, megabits=20, latency_ms=40, runs=3):
+    """Milliseconds from the navigation to each step of the start-up, on the emulated
+    line, the median of a few fresh browsers."""
+    steps = ("page", "readable", "module", "unpacked", "dialog", "music")
+    found = {step: [] for step in steps}
+    for _ in range(runs):
+        server, browser = Server(site), Browser()
+        try:
+            browser.throttle(megabits, latency_ms)
+            browser.open(server.url)
+            browser.wait_for("kv.music && kv.music.state !== 'loading' && kv.timings.dialog",
+                             timeout=120, what="the dialog and the music")
+            timings = browser.run(
+                "(() => { const paint = performance.getEntriesByName('first-contentful-paint')[0];"
+                " const page = performance.getEntriesByType('navigation')[0];"
+                " return Object.assign({ readable: paint ? paint.startTime : null,"
+                " page: page ? page.responseEnd : null,"
+                " unpackMs: kv.timings.unpacked - kv.timings.unpackStart }, kv.timings); })()")
+            for step in steps:
+                found[step].append(timings[step])
+            found.setdefault("unpack", []).append(timings["unpackMs"])
+        finally:
+            browser.close()
+            server.close()
+    return {step: sorted(v)[len(v) // 2] for step, v in found.items()}
 
 
 def page_run(site, until):
@@ -90,10 +125,23 @@ def native_fps(bench):
 
 
 def main():
-    site = os.path.abspath(sys.argv[1])
-    bench = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 else None
-    raw, packed = transfer(site)
-    print("folder: %.1f MiB; with gzip from the host: %.1f MiB" % (raw / 2**20, packed / 2**20))
+    arguments = sys.argv[1:]
+    load_only = "--load-only" in arguments
+    arguments = [a for a in arguments if a != "--load-only"]
+    site = os.path.abspath(arguments[0])
+    bench = os.path.abspath(arguments[1]) if len(arguments) > 1 else None
+    sizes = transfer(site)
+    print("the page loads %.2f MiB; %.2f MiB from a host serving the .gz copies, %.2f MiB with"
+          " the .br copies" % (sizes["files"] / 2**20, sizes["gzip"] / 2**20, sizes["brotli"] / 2**20))
+    print("single file for disks: %.2f MiB" % (os.path.getsize(os.path.join(site, "kv2005.html")) / 2**20))
+    load = page_load(site)
+    print("at 20 Mbit/s and 40 ms, from the navigation (median of 3), ms: the page's HTML in"
+          " %.0f, first readable paint %.0f, module in %.0f, pictures unpacked %.0f (unpacking"
+          " %.0f), dialog %.0f, music in %.0f" % (
+              load["page"], load["readable"], load["module"], load["unpacked"], load["unpack"],
+              load["dialog"], load["music"]))
+    if load_only:
+        return
     startup, samples = page_run(site, until=140.0)
     print("start-up, accepting key press to the first frame: %.0f ms" % startup)
     web = page_fps(samples)

@@ -27,8 +27,11 @@
 
 #include <array>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/web/web_gl.h"
@@ -194,7 +197,9 @@ void EndDialog(Dialog* dialog, intptr_t result) {
 }
 
 // Nothing is open when the show calls this (the launch dialog's Cancel): the page says
-// the show was not started, and the program stops here for good.
+// the show was not started, and the program stops here for good. It cannot wait for
+// ever instead: the dialog's procedure, which calls it, is reached through a pointer,
+// where the program cannot be suspended; the runtime's exit unwinds it as an exception.
 void ExitProcess(int exitCode) {
   KvProgramEnded(1);
   emscripten_force_exit(exitCode);
@@ -302,12 +307,49 @@ bool QueryPerformanceCounter(int64_t& counter) {
 // directory finds it.
 std::string ExecutableFolder() { return {}; }
 
-// No resource section of the browser's: the bitmaps the build assembled into the module.
+// No resource section of the browser's: the module carries its bitmaps packed, and the
+// page unpacked them into the file system before the program started (loader.js). Each
+// is read from there once and kept for the rest of the run; its file is then removed,
+// so that the page holds one copy.
 std::span<const uint8_t> FindBitmapResource(uint16_t id) {
-  return resources::FindEmbeddedBitmap(id);
+  static std::map<uint16_t, std::vector<uint8_t>> unpacked;
+  if (const auto found = unpacked.find(id); found != unpacked.end()) return found->second;
+  if (resources::FindEmbeddedBitmap(id).empty()) return {};
+  const std::string path = "/bitmaps/" + std::to_string(id) + ".bmp";
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return {};
+  std::vector<uint8_t> bytes;
+  std::array<uint8_t, 65536> block{};
+  size_t got = 0;
+  while ((got = std::fread(block.data(), 1, block.size(), file)) > 0) {
+    bytes.insert(bytes.end(), block.begin(), block.begin() + static_cast<ptrdiff_t>(got));
+  }
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed || bytes.empty()) return {};
+  std::remove(path.c_str());
+  return unpacked.emplace(id, std::move(bytes)).first->second;
 }
 
 }  // namespace platform
+
+// For the page: the packed pictures the module carries, walked by index (id 0 past the
+// last), which it unpacks before the program starts.
+extern "C" EMSCRIPTEN_KEEPALIVE int KvPackedBitmapId(int index) {
+  return resources::EmbeddedBitmapAt(static_cast<size_t>(index)).id;
+}
+extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* KvPackedBitmapBytes(int index) {
+  return resources::EmbeddedBitmapAt(static_cast<size_t>(index)).bytes.data();
+}
+extern "C" EMSCRIPTEN_KEEPALIVE int KvPackedBitmapSize(int index) {
+  return static_cast<int>(resources::EmbeddedBitmapAt(static_cast<size_t>(index)).bytes.size());
+}
+
+// The page's own way out of the show, for screens with no Escape key ("Leave the show"):
+// the key the window procedure ends the show on.
+extern "C" EMSCRIPTEN_KEEPALIVE void KvPressEscape() {
+  if (canvasShown) Post(platform::WM_KEYDOWN, platform::VK_ESCAPE);
+}
 
 // Called once the program has returned from its entry point: the page says the show
 // ended and offers to play again.

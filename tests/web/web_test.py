@@ -1,24 +1,31 @@
 #!/usr/bin/python3
-"""web_test.py -- the show's page in a real browser (Debian's chromium, headless, with
-software WebGL 2): the launch dialog built from the control table, its Return and
-Escape, the message boxes, the show's frames against the native capture, the music
-clock against the wall clock, and the end of the show.
+"""web_test.py -- the show's page in real browsers (Debian's chromium, headless, and
+firefox-esr, both with software WebGL 2): the launch dialog built from the control
+table, its Return and Escape, the message boxes, the show's frames against the native
+capture, the music clock against the wall clock, and the end of the show; the page on
+a slow line, from disk (the folder and the single file), with a damaged module or
+music, and on a phone's screen.
 
   tests/web/web_test.py SITE CAPTURE [CASE...]
 
 SITE is build-web/kv2005-web; CAPTURE the native build's kv2005-capture, run from its
-folder, where it finds the music. Each case opens a fresh page in a fresh browser."""
+folder, where it finds the music. Each case opens a fresh page in a fresh browser.
+Every case runs in chromium (class Chromium); Firefox (class Firefox) runs the cases
+that differ between engines: the dialog, the single file and the folder from disk, a
+damaged module, the music's failure, and the show starting and playing in time."""
 
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from page import Browser, Server  # noqa: E402
+from page import Browser, Firefox as FirefoxBrowser, Quiet, Server  # noqa: E402
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 SITE = CAPTURE = None
@@ -62,22 +69,143 @@ def image_difference(a, b):
     return mean, float(far.split()[0]) / pixels
 
 
-class Page(unittest.TestCase):
+def site_copy(change):
+    """A copy of the page's folder, changed by change(folder): a damaged module or
+    music, as a host might serve them."""
+    folder = tempfile.mkdtemp(prefix="kv2005-site-")
+    shutil.rmtree(folder)
+    shutil.copytree(SITE, folder)
+    change(folder)
+    return folder
+
+
+def cut_in_half(path):
+    with open(path, "rb") as whole:
+        data = whole.read()
+    with open(path, "wb") as half:
+        half.write(data[:len(data) // 2])
+
+
+def ogg_crc(page):
+    crc = 0
+    for byte in page:
+        crc ^= byte << 24
+        for _ in range(8):
+            crc = ((crc << 1) ^ 0x04C11DB7 if crc & 0x80000000 else crc << 1) & 0xFFFFFFFF
+    return crc
+
+
+def shorten_ogg(path, seconds):
+    """The music cut after the first page past `seconds` that ends on a whole packet,
+    that page marked as the stream's last: a whole, valid and short Ogg Vorbis file."""
+    with open(path, "rb") as whole:
+        data = bytearray(whole.read())
+    at, rate = 0, None
+    while at < len(data):
+        segments = data[at + 26]
+        size = 27 + segments + sum(data[at + 27:at + 27 + segments])
+        if rate is None and data[at + 27 + segments:at + 27 + segments + 7] == b"\x01vorbis":
+            rate = int.from_bytes(data[at + 27 + segments + 12:at + 27 + segments + 16], "little")
+        granule = int.from_bytes(data[at + 6:at + 14], "little", signed=True)
+        # The page must end with a whole packet (its last lacing value under 255).
+        if rate and granule > seconds * rate and data[at + 26 + segments] < 255:
+            page = bytearray(data[at:at + size])
+            page[5] |= 4
+            page[22:26] = b"\0\0\0\0"
+            page[22:26] = ogg_crc(page).to_bytes(4, "little")
+            with open(path, "wb") as short:
+                short.write(data[:at] + page)
+            return
+        at += size
+    raise AssertionError("the music is shorter than %s s" % seconds)
+
+
+class HeldBack(Quiet):
+    """Serves one file only once the test lets it go; every other file at once."""
+    held = None
+    release = None
+
+    def do_GET(self):
+        if self.path.lstrip("/").split("?")[0] == self.held:
+            self.release.wait(120)
+        super().do_GET()
+
+
+class Missing(Quiet):
+    """Answers 404 for the music, as a site missing the file does."""
+
+    def do_GET(self):
+        if self.path.endswith(".ogg"):
+            self.send_error(404, "Not Found")
+        else:
+            super().do_GET()
+
+
+NOTICE_SHOWN = "document.getElementById('kv-notice').style.display === 'block'"
+DIALOG_SHOWN = "document.querySelectorAll('#kv-dialog .kv-control').length === 18"
+
+
+class PageCases:
+    """The cases, run by each browser's class below."""
+    Browser = Browser
+
+    # Firefox takes seconds to start on its Xvfb screen: its cases share one browser,
+    # each on a fresh page with the events of the cases before it dropped.
+    shared = None
+
+    @classmethod
+    def setUpClass(cls):
+        if cls.Browser is FirefoxBrowser:
+            cls.shared = cls.Browser(os.path.join(ARTIFACTS, "firefox.log"))
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.shared:
+            cls.shared.close()
+            cls.shared = None
+
     def setUp(self):
-        self.server = Server(SITE)
-        self.browser = Browser(os.path.join(ARTIFACTS, self.id().split(".")[-1] + ".chromium.log"))
+        self.server = None
+        self.folders = []
+        if self.shared:
+            self.browser = self.shared
+            self.browser.open("about:blank")
+            self.browser.pump()
+            self.browser.events = []
+        else:
+            self.browser = self.Browser(os.path.join(
+                ARTIFACTS, self.id().split(".")[-1] + "." + self.Browser.name + ".log"))
 
     def tearDown(self):
-        self.browser.close()
-        self.server.close()
+        if not self.shared:
+            self.browser.close()
+        if self.server:
+            self.server.close()
+        for folder in self.folders:
+            shutil.rmtree(folder, ignore_errors=True)
 
-    def load(self, before_load=None):
-        self.browser.open(self.server.url, before_load)
-        self.browser.wait_for("document.querySelectorAll('#kv-dialog .kv-control').length === 18",
-                              what="the launch dialog")
+    def serve(self, folder=None, handler=Quiet):
+        if self.server:
+            self.server.close()
+        self.server = Server(folder or SITE, handler)
+        return self.server.url
+
+    def copy(self, change):
+        folder = site_copy(change)
+        self.folders.append(folder)
+        return folder
+
+    def load(self, before_load=None, url=None):
+        self.browser.open(url or self.serve(), before_load)
+        self.browser.wait_for(DIALOG_SHOWN, what="the launch dialog")
 
     def shot(self, name, selector=None):
-        return self.browser.screenshot(os.path.join(ARTIFACTS, name + ".png"), selector)
+        return self.browser.screenshot(
+            os.path.join(ARTIFACTS, name + "." + self.Browser.name + ".png"), selector)
+
+    def status_lines(self):
+        return self.browser.run("[...document.querySelectorAll('#kv-status p')]"
+                                ".filter(p => !p.hidden).map(p => p.textContent)")
 
     def music(self):
         return self.browser.run("Module._KvMusicSeconds()")
@@ -130,11 +258,14 @@ class Page(unittest.TestCase):
                          "Korvale 2005 Viviro by Vesko")
         self.assertGreater(self.browser.run("document.querySelector('.kv-bitmap').naturalWidth"), 100)
         self.assertEqual(self.browser.run("document.activeElement.dataset.id"), "1")
+        # Both test browsers draw in software: the line under the dialog says so.
+        self.assertTrue(any("without the graphics card" in line for line in self.status_lines()),
+                        self.status_lines())
 
     def test_escape_cancels_before_anything_opens(self):
         self.load()
         self.browser.escape()
-        self.browser.wait_for("document.getElementById('kv-notice').style.display === 'block'")
+        self.browser.wait_for(NOTICE_SHOWN)
         self.assertEqual(self.notice(), ["The show was not started.", "Start again"])
         self.assertFalse(self.browser.run("!!document.getElementById('kv-dialog')"))
         self.assertEqual(self.browser.run("getComputedStyle(document.getElementById('kv-canvas')).display"),
@@ -143,13 +274,17 @@ class Page(unittest.TestCase):
         self.assertEqual(self.browser.errors(), [])
 
     def test_without_webgl2_the_page_says_so(self):
-        self.browser.open(self.server.url, "HTMLCanvasElement.prototype.getContext = (get =>"
+        self.browser.open(self.serve(), "HTMLCanvasElement.prototype.getContext = (get =>"
                           " function (kind, ...rest) { return kind === 'webgl2' ? null :"
                           " get.call(this, kind, ...rest); })(HTMLCanvasElement.prototype.getContext);")
-        self.browser.wait_for("document.getElementById('kv-notice').style.display === 'block'")
-        self.assertIn("no WebGL 2", self.notice()[0])
+        self.browser.wait_for(NOTICE_SHOWN)
+        # What to switch on, not which browser to use instead.
+        said = self.notice()[0]
+        self.assertIn("WebGL 2", said)
+        self.assertIn("hardware acceleration", said)
+        self.assertNotRegex(said, "Chrome|Firefox|Edge|Safari")
         self.assertFalse(self.browser.run("!!document.getElementById('kv-dialog') ||"
-                                          " typeof Module._main === 'function'"))
+                                          " typeof Module === 'object'"))
         self.assertEqual(self.browser.errors(), [])
 
     def test_sixteen_bits_warns_then_plays(self):
@@ -184,7 +319,7 @@ class Page(unittest.TestCase):
                                           " === 'Program Will Now Close.'")
                     self.shot("refused-close")
                     self.browser.enter()
-                    self.browser.wait_for("document.getElementById('kv-notice').style.display === 'block'")
+                    self.browser.wait_for(NOTICE_SHOWN)
                     self.assertEqual(self.notice(), ["The show has ended.", "Play again"])
                 else:
                     self.browser.enter()
@@ -206,7 +341,7 @@ class Page(unittest.TestCase):
             " return [c.width, c.height, r.width === innerWidth || r.height === innerHeight]; })()"),
             [800, 600, True])
         self.browser.run("document.exitFullscreen()")
-        self.browser.wait_for("document.getElementById('kv-notice').style.display === 'block'")
+        self.browser.wait_for(NOTICE_SHOWN)
         self.assertEqual(self.notice(), ["The show has ended.", "Play again"])
         self.assertEqual(self.browser.errors(), [])
 
@@ -243,7 +378,7 @@ class Page(unittest.TestCase):
             shots.append((shown, self.shot("page-%.3f" % shown, "#kv-canvas")))
             self.browser.run("kvPage.releaseFrames()")
         self.browser.escape()
-        self.browser.wait_for("document.getElementById('kv-notice').style.display === 'block'")
+        self.browser.wait_for(NOTICE_SHOWN)
         self.assertEqual(self.notice(), ["The show has ended.", "Play again"])
         self.shot("ended")
         self.assertEqual(self.browser.errors(), [])
@@ -258,6 +393,257 @@ class Page(unittest.TestCase):
                   % (shown, mean, 100 * far), file=sys.stderr)
             self.assertLess(mean, 3.0, native)
             self.assertLess(far, 0.02, native)
+
+
+    def test_slow_module_shows_the_title_and_counts_the_bytes(self):
+        HeldBack.held, HeldBack.release = "kv2005.wasm", threading.Event()
+        try:
+            self.browser.open(self.serve(handler=HeldBack))
+            self.browser.wait_for("/ of [\\d.]+ MiB/.test(document.getElementById("
+                                  "'kv-progress-text').textContent)", what="the bytes counted")
+            self.assertEqual(self.browser.run(
+                "[document.querySelector('#kv-welcome h1').textContent,"
+                " document.getElementById('kv-welcome').hidden, !!document.getElementById('kv-dialog')]"),
+                ["Korvale 2005 Viviro by Vesko", False, False])
+            share = self.browser.run("document.getElementById('kv-progress').value")
+            self.assertTrue(0 < share < 1, share)
+            self.shot("loading")
+        finally:
+            HeldBack.release.set()
+        self.browser.wait_for(DIALOG_SHOWN, what="the launch dialog")
+        self.assertTrue(self.browser.run("document.getElementById('kv-welcome').hidden"))
+        self.assertEqual(self.browser.errors(), [])
+
+    def test_music_loads_behind_the_dialog_and_start_waits_for_it(self):
+        HeldBack.held, HeldBack.release = "datas/kv2005-4.ogg", threading.Event()
+        try:
+            self.load(url=self.serve(handler=HeldBack))
+            self.assertTrue(any("Loading the music" in line for line in self.status_lines()))
+            self.browser.click('#kv-dialog [data-id="1012"]')  # full screen off
+            self.browser.enter()
+            self.browser.wait_for("document.querySelector('#kv-dialog [data-id=\"1\"]').disabled",
+                                  what="the dialog held")
+            self.assertTrue(any("as soon as the music" in line for line in self.status_lines()))
+            self.assertEqual(self.browser.run("getComputedStyle(document.getElementById('kv-canvas'))"
+                                              ".display"), "none")
+        finally:
+            HeldBack.release.set()
+        self.browser.wait_for("Module._KvMusicSeconds() > 0.2", what="the music")
+        self.assertEqual(self.browser.errors(), [])
+
+    def test_music_failures_are_said_before_start(self):
+        cut = self.copy(lambda folder: cut_in_half(os.path.join(folder, "datas", "kv2005-4.ogg")))
+        for what, folder, handler, said in (
+                ("missing", SITE, Missing, "could not be loaded from the site (HTTP 404"),
+                ("cut", cut, Quiet, "is damaged: it is cut short")):
+            with self.subTest(what):
+                self.load(url=self.serve(folder, handler))
+                self.browser.wait_for("[...document.querySelectorAll('#kv-status p')].some("
+                                      "p => p.textContent.includes(%r))" % said, what="the failure")
+                self.shot("music-" + what)
+                self.browser.enter()
+                self.browser.wait_for("!!document.querySelector('.kv-box')", what="the box")
+                self.assertIn(said, self.browser.run("document.querySelector('.kv-box .kv-text')"
+                                                     ".textContent"))
+                self.browser.enter()
+                self.browser.wait_for(NOTICE_SHOWN)
+                self.assertEqual(self.notice(), ["The show was not started.", "Start again"])
+
+    def test_folder_page_from_disk_says_what_to_do(self):
+        self.browser.open("file://" + os.path.join(SITE, "index.html"))
+        self.browser.wait_for(NOTICE_SHOWN)
+        said = self.notice()[0]
+        self.assertIn("kv2005.html", said)
+        self.assertIn("web server", said)
+        self.shot("folder-from-disk")
+
+    def test_damaged_module_says_so(self):
+        for name in ("kv2005.wasm", "kv2005.js"):
+            with self.subTest(name):
+                folder = self.copy(lambda f: cut_in_half(os.path.join(f, name)))
+                self.browser.open(self.serve(folder))
+                self.browser.wait_for(NOTICE_SHOWN)
+                self.assertIn("module is damaged", self.notice()[0])
+                self.assertFalse(self.browser.run("!!document.getElementById('kv-dialog')"))
+        self.shot("damaged-module")
+
+    def test_single_file_plays_from_disk(self):
+        # No server at all: everything comes from the one file.
+        self.browser.open("file://" + os.path.join(SITE, "kv2005.html"))
+        self.browser.wait_for(DIALOG_SHOWN, timeout=120, what="the launch dialog")
+        self.browser.wait_for("kv.music.state === 'ready'", what="the music")
+        self.shot("single-file")
+        self.assertEqual(self.browser.errors(), [])
+        if self.Browser.name == "chromium":
+            self.start_windowed()
+            self.browser.escape()
+            self.browser.wait_for(NOTICE_SHOWN)
+            self.assertEqual(self.notice(), ["The show has ended.", "Play again"])
+            self.assertEqual(self.browser.errors(), [])
+
+    def test_phone_fits_the_picture_and_offers_a_way_out(self):
+        # A phone's browser with no element full screen (every iPhone's): full screen is
+        # the page filling the viewport, asked nothing; the picture fits at 4:3.
+        no_fullscreen = ("Element.prototype.requestFullscreen = undefined;"
+                         " Object.defineProperty(Document.prototype, 'fullscreenEnabled',"
+                         " { get: () => false });")
+        for width, height in ((390, 844), (844, 390)):
+            with self.subTest(size="%dx%d" % (width, height)):
+                self.browser.phone(width, height)
+                self.load(no_fullscreen)
+                self.shot("phone-dialog-%dx%d" % (width, height))
+                self.browser.tap('#kv-dialog [data-id="1"]')
+                self.browser.wait_for("Module._KvMusicSeconds() > 0.2", what="the music")
+                self.assertFalse(self.browser.run("!!document.querySelector('.kv-box')"))
+                x, y, w, h, view_w, view_h = self.browser.run(
+                    "(() => { const r = document.getElementById('kv-canvas').getBoundingClientRect();"
+                    " return [r.x, r.y, r.width, r.height, innerWidth, innerHeight]; })()")
+                self.assertEqual([view_w, view_h], [width, height])
+                self.assertGreaterEqual(x, -0.5)
+                self.assertGreaterEqual(y, -0.5)
+                self.assertLessEqual(x + w, view_w + 0.5)
+                self.assertLessEqual(y + h, view_h + 0.5)
+                self.assertAlmostEqual(w / h, 4 / 3, delta=0.01)
+                self.assertTrue(abs(w - view_w) < 1 or abs(h - view_h) < 1, (w, h))
+                self.shot("phone-show-%dx%d" % (width, height))
+                self.browser.tap("#kv-canvas")
+                self.browser.wait_for("!document.getElementById('kv-leave').hidden",
+                                      what="the way out")
+                self.assertEqual(self.browser.run("document.getElementById('kv-leave').textContent"),
+                                 "Leave the show")
+                self.shot("phone-leave-%dx%d" % (width, height))
+                self.browser.tap("#kv-leave")
+                self.browser.wait_for(NOTICE_SHOWN)
+                self.assertEqual(self.notice(), ["The show has ended.", "Play again"])
+                self.assertEqual(self.browser.errors(), [])
+
+    def test_end_of_the_music_hints_how_to_leave(self):
+        # A whole music file of three seconds: its end comes soon, the show stays.
+        folder = self.copy(lambda f: shorten_ogg(os.path.join(f, "datas", "kv2005-4.ogg"), 3.0))
+        self.load(url=self.serve(folder))
+        self.start_windowed()
+        self.assertTrue(self.browser.run("document.getElementById('kv-end-hint').hidden"))
+        self.browser.wait_for("!document.getElementById('kv-end-hint').hidden", what="the hint")
+        self.assertIn("Escape", self.browser.run("document.getElementById('kv-end-hint').textContent"))
+        # The clock reaches the music's very end, though the page mixes ahead of the speaker.
+        self.assertAlmostEqual(self.browser.run("Module._KvHeardSeconds()"), 3.287, delta=0.03)
+        frames = self.browser.run("kvPage.frameCount()")
+        self.browser.wait_for("kvPage.frameCount() > %d" % (frames + 5), what="frames after the end")
+        self.assertEqual(self.browser.run("getComputedStyle(document.getElementById('kv-canvas'))"
+                                          ".display"), "block")
+        self.shot("music-ended")
+        self.browser.escape()
+        self.browser.wait_for(NOTICE_SHOWN)
+        self.assertEqual(self.notice(), ["The show has ended.", "Play again"])
+        self.assertEqual(self.browser.errors(), [])
+
+
+class Unpacking(unittest.TestCase):
+    """The module's pictures packed by the build's packer and unpacked by the page's own
+    code (in node): the very files the desktop embeds. And the page's check of the music."""
+
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="kv2005-unpack-")
+        self.packer = os.path.join(SITE, "..", "module", "resources", "kv2005-bitmap-pack")
+        self.bitmaps = os.path.join(os.path.dirname(CAPTURE), "bitmaps")
+
+    def tearDown(self):
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def node(self, *arguments):
+        return subprocess.run(["node", os.path.join(ROOT, "tests", "web", "loader_node.js"),
+                               *arguments], capture_output=True, text=True)
+
+    def test_every_picture_comes_back_as_the_same_file(self):
+        names = sorted(n for n in os.listdir(self.bitmaps) if n.endswith(".bmp"))
+        self.assertTrue(names)
+        packed_total = plain_total = 0
+        for name in names:
+            plain = os.path.join(self.bitmaps, name)
+            packed = os.path.join(self.work, name + ".kvpb")
+            back = os.path.join(self.work, name)
+            subprocess.run([self.packer, plain, packed], check=True)
+            result = self.node("unpack", packed, back)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            with open(plain, "rb") as a, open(back, "rb") as b:
+                self.assertTrue(a.read() == b.read(), name)
+            packed_total += os.path.getsize(packed)
+            plain_total += os.path.getsize(plain)
+        print("web tests: pictures packed to %.1f %% of their size" % (100 * packed_total / plain_total),
+              file=sys.stderr)
+
+    def test_damage_is_found(self):
+        plain = os.path.join(self.bitmaps, sorted(os.listdir(self.bitmaps))[0])
+        packed = os.path.join(self.work, "packed")
+        subprocess.run([self.packer, plain, packed], check=True)
+        with open(packed, "rb") as whole:
+            data = whole.read()
+        for what, damaged in (("cut", data[:len(data) // 2]),
+                              ("a byte changed", data[:200] + bytes([data[200] ^ 0x55]) + data[201:]),
+                              ("no header", b"BM" + data[2:])):
+            with self.subTest(what):
+                path = os.path.join(self.work, "damaged")
+                with open(path, "wb") as out:
+                    out.write(damaged)
+                result = self.node("unpack", path, os.path.join(self.work, "out"))
+                self.assertNotEqual(result.returncode, 0)
+                self.assertIn("damaged", result.stderr)
+
+    def test_packer_refuses_what_it_cannot_pack_and_leaves_nothing(self):
+        plain = os.path.join(self.bitmaps, sorted(os.listdir(self.bitmaps))[0])
+        with open(plain, "rb") as whole:
+            bmp = whole.read()
+        eight_bits = bmp[:28] + (8).to_bytes(2, "little") + bmp[30:]
+        for what, data in (("not a BMP", b"GIF89a" + bmp[6:]), ("cut", bmp[:len(bmp) // 2]),
+                           ("8 bits a pixel", eight_bits)):
+            with self.subTest(what):
+                source, packed = os.path.join(self.work, "in.bmp"), os.path.join(self.work, "out")
+                with open(source, "wb") as out:
+                    out.write(data)
+                result = subprocess.run([self.packer, source, packed], capture_output=True, text=True)
+                self.assertEqual(result.returncode, 1)
+                self.assertTrue(result.stderr.startswith("kv2005-bitmap-pack: "))
+                self.assertFalse(os.path.exists(packed))
+
+    def test_music_check(self):
+        music = os.path.join(SITE, "datas", "kv2005-4.ogg")
+        with open(music, "rb") as whole:
+            data = whole.read()
+        short = os.path.join(self.work, "short.ogg")
+        shutil.copy(music, short)
+        shorten_ogg(short, 3.0)
+        with open(short, "rb") as whole:
+            short_data = whole.read()
+        for what, content, problem in (
+                ("whole", data, ""), ("short but whole", short_data, ""),
+                ("cut", data[:len(data) // 2], "it is cut short"),
+                ("last page lost", short_data[:short_data.rindex(b"OggS")], "it is cut short"),
+                ("a bit flipped", data[:90000] + bytes([data[90000] ^ 1]) + data[90001:],
+                 "it is damaged at byte"),
+                ("not Ogg", b"RIFF" + data[4:], "it is not an Ogg file")):
+            with self.subTest(what):
+                path = os.path.join(self.work, "music.ogg")
+                with open(path, "wb") as out:
+                    out.write(content)
+                said = self.node("ogg", path).stdout
+                if problem:
+                    self.assertTrue(said.startswith(problem), said)
+                else:
+                    self.assertEqual(said, "")
+
+
+class Chromium(PageCases, unittest.TestCase):
+    Browser = Browser
+
+
+# What differs between the engines, kept short: the Firefox run costs a browser start a case.
+FIREFOX_CASES = ["test_dialog_is_the_control_table", "test_escape_cancels_before_anything_opens",
+                 "test_single_file_plays_from_disk", "test_folder_page_from_disk_says_what_to_do",
+                 "test_damaged_module_says_so", "test_music_failures_are_said_before_start"]
+Firefox = type("Firefox", (unittest.TestCase,), {
+    **{name: value for name, value in vars(PageCases).items()
+       if not name.startswith("__") and (not name.startswith("test_") or name in FIREFOX_CASES)},
+    "Browser": FirefoxBrowser})
 
 
 if __name__ == "__main__":
