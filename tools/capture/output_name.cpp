@@ -15,7 +15,7 @@ bool CheckReplaceable(const std::string& path, const std::string& what, std::str
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) {
     if (errno == ENOENT) return true;
-    error = "cannot write " + quoted + ": " + std::strerror(errno);
+    error = "cannot write " + what + " " + quoted + ": " + std::strerror(errno);
     return false;
   }
   if (S_ISDIR(info.st_mode)) {
