@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # build-web.sh -- builds the show for web browsers with Debian's Emscripten and writes
 # build-web/kv2005-web/ (index.html and its scripts, kv2005.js, kv2005.wasm,
-# datas/kv2005-4.ogg, and .gz/.br copies): a folder that any static web server can
-# serve; and in it kv2005.html, the whole show in one file that plays from disk. Installs what is missing, builds libogg,
-# libvorbis and KissFFT from Debian's source packages once (kept in build-web/deps),
+# kv2005-pictures.bin, datas/kv2005-4.ogg, and .gz/.br copies): a folder that any
+# static web server can serve; and in it kv2005.html, the whole show in one file that
+# plays from disk. Installs what is missing, builds libogg, libvorbis and KissFFT from
+# Debian's source packages once (kept in build-web/deps),
 # paints the bitmaps and renders the soundtrack with natively built tools
 # (build-web/host, or KV_HOST_BUILD_DIR), then builds the show. Nothing is downloaded
 # at build time beyond Debian's packages: none of the toolchain's "ports".
@@ -165,18 +166,19 @@ cmake --build "$out/module" -j"$jobs" --target kv2005-web
 rm -rf "$site"
 mkdir -p "$site/datas"
 cp "$root"/platform/web/{index.html,boxes.js,audio.js,dialog.js,stage.js,loader.js} \
-   "$out/module/app/kv2005.js" "$out/module/app/kv2005.wasm" "$site/"
+   "$out/module/app/kv2005.js" "$out/module/app/kv2005.wasm" \
+   "$out/module/resources/kv2005-pictures.bin" "$site/"
 cp "$host/datas/kv2005-4.ogg" "$site/datas/"
 # The sizes into the page, and the single file that plays from disk (kv2005.html).
 /usr/bin/python3 "$root/scripts/lib/web_page.py" "$site"
-# Copies for hosts that serve precompressed files (the music is compressed already; the
-# single file is for disks, not hosts).
+# Copies for hosts that serve precompressed files (the music and the pictures are
+# compressed already; the single file is for disks, not hosts).
 for f in "$site"/index.html "$site"/*.js "$site"/kv2005.wasm; do
   gzip -9 -n -k "$f"
   brotli -q 11 -k "$f"
 done
 loaded=(index.html boxes.js audio.js dialog.js stage.js loader.js kv2005.js kv2005.wasm
-        datas/kv2005-4.ogg)
+        kv2005-pictures.bin datas/kv2005-4.ogg)
 bytes=0 gzipped=0 brotli=0
 for f in "${loaded[@]}"; do
   size=$(stat -c %s "$site/$f")

@@ -2,8 +2,8 @@
 """web_bench.py -- the show's page in headless chromium (SwiftShader WebGL 2) against
 the native show's scenes on Mesa on the same machine, in one run: what the page loads
 and how long it takes on a slow line (DevTools' network emulation, 20 Mbit/s and 40 ms
-of latency: the first readable paint, the module in, the pictures unpacked, the
-dialog, the music), frames per second of each scene, the page's start-up from the
+of latency: the first readable paint against a one-line page's, the module in, the
+dialog, the pictures in and unpacked, the music), frames per second of each scene, the page's start-up from the
 accepting key press to its first frame. A benchmark, not a test: it reports, it does
 not judge.
 
@@ -17,8 +17,10 @@ once, windowed at 800 x 600, and is sampled twice a second."""
 
 import json
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
@@ -30,9 +32,9 @@ SCENES = [("intro", 0.0, 27.45), ("cube", 27.45, 41.16), ("picture", 41.16, 58.5
           ("slideshow", 58.59, 123.45), ("tunnel", 123.45, 1e9)]
 
 
-# What the served page loads: the page, its scripts, the module, the music.
+# What the served page loads: the page, its scripts, the module, the pictures, the music.
 LOADED = ["index.html", "boxes.js", "audio.js", "dialog.js", "stage.js", "loader.js",
-          "kv2005.js", "kv2005.wasm", "datas/kv2005-4.ogg"]
+          "kv2005.js", "kv2005.wasm", "kv2005-pictures.bin", "datas/kv2005-4.ogg"]
 
 
 def transfer(site):
@@ -48,30 +50,49 @@ def transfer(site):
     return sizes
 
 
+def first_paint(browser):
+    return browser.run("(() => { const paint = performance.getEntriesByName("
+                       "'first-contentful-paint')[0]; return paint ? paint.startTime : null; })()")
+
+
 def page_load(site, megabits=20, latency_ms=40, runs=3):
     """Milliseconds from the navigation to each step of the start-up, on the emulated
-    line, the median of a few fresh browsers."""
-    steps = ("page", "readable", "module", "unpacked", "dialog", "music")
+    line, the median of a few fresh browsers; and the first paint of a one-line page
+    in the same browser on the same line, the floor under the page's own."""
+    steps = ("page", "readable", "module", "dialog", "pictures", "unpack", "music", "floor")
     found = {step: [] for step in steps}
+    one_line = tempfile.mkdtemp(prefix="kv2005-one-line-")
+    with open(os.path.join(one_line, "index.html"), "w") as page:
+        page.write("<!doctype html><title>one line</title><p>One line of text.</p>")
     for _ in range(runs):
         server, browser = Server(site), Browser()
         try:
             browser.throttle(megabits, latency_ms)
             browser.open(server.url)
-            browser.wait_for("kv.music && kv.music.state !== 'loading' && kv.timings.dialog",
-                             timeout=120, what="the dialog and the music")
+            browser.wait_for("kv.behind && kv.behind.every(part => part.state !== 'loading')"
+                             " && kv.timings.dialog", timeout=120,
+                             what="the dialog, the pictures and the music")
             timings = browser.run(
-                "(() => { const paint = performance.getEntriesByName('first-contentful-paint')[0];"
-                " const page = performance.getEntriesByType('navigation')[0];"
-                " return Object.assign({ readable: paint ? paint.startTime : null,"
-                " page: page ? page.responseEnd : null,"
-                " unpackMs: kv.timings.unpacked - kv.timings.unpackStart }, kv.timings); })()")
-            for step in steps:
+                "(() => { const page = performance.getEntriesByType('navigation')[0];"
+                " return Object.assign({ page: page ? page.responseEnd : null,"
+                " unpack: kv.timings.unpacked - kv.timings.unpackStart }, kv.timings); })()")
+            timings["readable"] = first_paint(browser)
+            for step in steps[:-1]:
                 found[step].append(timings[step])
-            found.setdefault("unpack", []).append(timings["unpackMs"])
         finally:
             browser.close()
             server.close()
+        server, browser = Server(one_line), Browser()
+        try:
+            browser.throttle(megabits, latency_ms)
+            browser.open(server.url)
+            browser.wait_for("performance.getEntriesByName('first-contentful-paint').length > 0",
+                             what="the one-line page's paint")
+            found["floor"].append(first_paint(browser))
+        finally:
+            browser.close()
+            server.close()
+    shutil.rmtree(one_line, ignore_errors=True)
     return {step: sorted(v)[len(v) // 2] for step, v in found.items()}
 
 
@@ -136,10 +157,10 @@ def main():
     print("single file for disks: %.2f MiB" % (os.path.getsize(os.path.join(site, "kv2005.html")) / 2**20))
     load = page_load(site)
     print("at 20 Mbit/s and 40 ms, from the navigation (median of 3), ms: the page's HTML in"
-          " %.0f, first readable paint %.0f, module in %.0f, pictures unpacked %.0f (unpacking"
-          " %.0f), dialog %.0f, music in %.0f" % (
-              load["page"], load["readable"], load["module"], load["unpacked"], load["unpack"],
-              load["dialog"], load["music"]))
+          " %.0f, first readable paint %.0f (a one-line page's in this browser: %.0f), module in"
+          " %.0f, dialog %.0f, pictures in and unpacked %.0f (unpacking %.0f), music in %.0f" % (
+              load["page"], load["readable"], load["floor"], load["module"], load["dialog"],
+              load["pictures"], load["unpack"], load["music"]))
     if load_only:
         return
     startup, samples = page_run(site, until=140.0)

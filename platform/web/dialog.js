@@ -1,7 +1,7 @@
 // dialog.js -- the launch dialog, built from the control table the module hands over
 // (platform_web.cpp, DialogBox), and the accepting gesture: the moment the browser lets
-// the page take the screen and make sound. Start waits, visibly, for the music that is
-// still loading behind the dialog (loader.js, kv.music).
+// the page take the screen and make sound. Start waits, visibly, for the pictures and
+// the music that are still loading behind the dialog (loader.js, kv.behind).
 'use strict';
 var kv = window.kv || (window.kv = {});
 
@@ -14,7 +14,7 @@ var kv = window.kv || (window.kv = {});
   let dialogUnits = null;     // pixels per dialog unit, x and y
   let radioGroup = 0;
   let commandWaiter = null;   // resolves the module's wait for the next command
-  let starting = false;       // accepted, waiting for the music
+  let starting = false;       // accepted, waiting for the pictures and the music
   const commands = [];
 
   // The dialog's unit, as Windows measures it for the dialog's font: a quarter of
@@ -47,16 +47,17 @@ var kv = window.kv || (window.kv = {});
 
   // The accepting click (or Return, or tap) is the gesture the browser asks for before
   // it lets a page take the screen or make sound: both are asked for here, and the
-  // module later takes the answers (ChangeDisplayMode, the audio output). When the
-  // music is still on its way the dialog waits for it with its controls held, and the
-  // command reaches the module once the music is there; when it cannot come, the page
-  // says why and the show is not started, as on the desktop without its music.
+  // module later takes the answers (ChangeDisplayMode, the audio output). While the
+  // pictures or the music are still on their way the dialog waits for them with its
+  // controls held, and the command reaches the module once they are there; when one
+  // cannot come, the page says why and the show is not started, as on the desktop
+  // without its music.
   async function accept() {
     if (starting) return;
-    const music = kv.music;
-    if (music.state === 'failed') {
+    const failed = () => kv.behind.find(part => part.state === 'failed');
+    if (failed()) {
       starting = true;
-      await kv.messageBox(music.message, 'Korvale 2005 Viviro by Vesko', 0x10);
+      await kv.messageBox(failed().message, 'Korvale 2005 Viviro by Vesko', 0x10);
       deliver(kv.IDCANCEL);
       return;
     }
@@ -64,13 +65,16 @@ var kv = window.kv || (window.kv = {});
     kv.audio.prepare();
     const box = dialog && dialog.querySelector('input[data-id="' + IDC_FULLSCREEN + '"]');
     kv.requestFullscreen(!!(box && box.checked));
-    if (music.state === 'ready') { deliver(kv.IDOK); return; }
+    if (!kv.stillLoading()) { deliver(kv.IDOK); return; }
     starting = true;
     setDisabled(true);
-    kv.status('music', 'Starting as soon as the music has loaded\u2026');
-    await music.arrived;
-    if (music.state === 'failed') {
-      await kv.messageBox(music.message, 'Korvale 2005 Viviro by Vesko', 0x10);
+    for (let waiting; !failed() && (waiting = kv.stillLoading());) {
+      kv.status('start', 'Starting as soon as ' + waiting + ' loaded\u2026');
+      await Promise.race(kv.behind.filter(part => part.state === 'loading').map(part => part.arrived));
+    }
+    kv.status('start', '');
+    if (failed()) {
+      await kv.messageBox(failed().message, 'Korvale 2005 Viviro by Vesko', 0x10);
       kv.leaveFullscreen();
       deliver(kv.IDCANCEL);
       return;
@@ -191,7 +195,8 @@ var kv = window.kv || (window.kv = {});
       if (dialog) dialog.remove();
       dialog = null;
       starting = false;
-      kv.status('music', '');
+      kv.status('behind', '');
+      kv.status('start', '');
     },
   });
 })();

@@ -1,9 +1,10 @@
 // loader.js -- brings the show onto the page: fetches the module's script and its
-// WebAssembly together, counting the bytes on the page, and the music once the module
-// is in, behind the dialog; or takes all three from the page itself when it is the
-// single file that plays from disk. It unpacks the pictures the module carries packed
-// (tools/bitmap_pack) before the program starts, checks the music page by page, and
-// says in a sentence on the page whatever stops the show from starting.
+// WebAssembly, then the show's pictures and its music side by side, counting the bytes
+// on the page; or takes them from the page itself when it is the single file that plays
+// from disk. The dialog comes with the module, which carries the one picture it shows;
+// the pictures and the music load on behind it, are checked and unpacked into the
+// module's file system, and Start waits for them (dialog.js). Whatever stops the show
+// from starting is said in a sentence on the page.
 'use strict';
 
 // ---- Unpacking and checking (also run by the tests outside a browser) -------------
@@ -72,6 +73,31 @@ async function kvUnpackBitmap(packed) {
   return out;
 }
 
+// The bundle of packed pictures (tools/bitmap_pack --bundle) back to its BMP files,
+// by id; an error says what is wrong with it.
+async function kvUnpackPictures(bundle) {
+  if (bundle.length < 8 || String.fromCharCode(...bundle.subarray(0, 4)) !== 'KVPS') {
+    throw new Error('it is not a bundle of pictures');
+  }
+  const view = new DataView(bundle.buffer, bundle.byteOffset, bundle.byteLength);
+  const count = view.getUint32(4, true);
+  let at = 8 + 8 * count;
+  if (count === 0 || at > bundle.length) throw new Error('its table is damaged');
+  const pictures = new Map();
+  for (let i = 0; i < count; ++i) {
+    const id = view.getUint32(8 + 8 * i, true), size = view.getUint32(12 + 8 * i, true);
+    if (at + size > bundle.length) throw new Error('it is cut short');
+    try {
+      pictures.set(id, await kvUnpackBitmap(bundle.subarray(at, at + size)));
+    } catch (error) {
+      throw new Error('picture ' + id + ' in it: ' + error.message);
+    }
+    at += size;
+  }
+  if (at !== bundle.length) throw new Error('it is longer than its table says');
+  return pictures;
+}
+
 const kvOggCrcTable = (() => {
   const table = new Uint32Array(256);
   for (let i = 0; i < 256; ++i) {
@@ -113,7 +139,7 @@ function kvOggProblem(bytes) {
 }
 
 if (typeof module === 'object' && module.exports) {
-  module.exports = { kvUnpackBitmap, kvOggProblem };
+  module.exports = { kvUnpackBitmap, kvUnpackPictures, kvOggProblem };
 }
 
 // ---- The page ------------------------------------------------------------------
@@ -121,6 +147,7 @@ if (typeof module === 'object' && module.exports) {
 if (typeof document === 'object') (() => {
   const kv = window.kv;
   const MUSIC = 'datas/kv2005-4.ogg';
+  const PICTURES = 'kv2005-pictures.bin';
   const progressBar = document.getElementById('kv-progress');
   const progressText = document.getElementById('kv-progress-text');
 
@@ -134,6 +161,35 @@ if (typeof document === 'object') (() => {
   }
   const received = {};
 
+  // ---- What loads behind the dialog: the show's pictures and its music. Each is
+  // 'loading', then 'ready' (in the module's file system) or 'failed' with the
+  // sentence that says why; `arrived` resolves then.
+  function behind(name, what, plural) {
+    let arrived;
+    const part = { name, what, plural, state: 'loading', message: '',
+                   arrived: new Promise(resolve => { arrived = resolve; }) };
+    part.done = message => {
+      if (part.state !== 'loading') return;
+      Object.assign(part, { state: message ? 'failed' : 'ready', message });
+      kv.timings[part === kv.music ? 'music' : 'pictures'] = performance.now();
+      showProgress();
+      arrived();
+    };
+    return part;
+  }
+  kv.pictures = behind(PICTURES, 'the pictures', true);
+  kv.music = behind(MUSIC, 'the music', false);
+  kv.behind = [kv.pictures, kv.music];
+  // What is still loading, in words: "the music has", "the pictures and the music have".
+  kv.stillLoading = () => {
+    const loading = kv.behind.filter(part => part.state === 'loading');
+    if (!loading.length) return '';
+    return loading.map(part => part.what).join(' and ') +
+      (loading.length > 1 || loading[0].plural ? ' have' : ' has');
+  };
+
+  // The module's bytes on the welcome screen; what loads behind the dialog in one line
+  // under it, or the first problem, in a colour that warns.
   function showProgress() {
     let got = 0, total = 0;
     for (const name of ['kv2005.js', 'kv2005.wasm']) {
@@ -141,27 +197,35 @@ if (typeof document === 'object') (() => {
       total += sizes[name] || 0;
     }
     if (total > 0) {
-      const share = Math.min(1, got / total);
-      progressBar.value = share;
+      progressBar.value = Math.min(1, got / total);
       progressText.textContent = 'Loading the show: ' + (got / 1048576).toFixed(1) + ' of ' +
         (total / 1048576).toFixed(1) + ' MiB';
     } else {
       progressText.textContent = 'Loading the show: ' + (got / 1048576).toFixed(1) + ' MiB';
     }
-    const music = received[MUSIC];
-    if (kv.music.state === 'loading' && music !== undefined) {
-      const whole = sizes[MUSIC];
-      kv.status('music', whole ? 'Loading the music: ' + Math.floor(100 * music / whole) + ' %' :
-                                 'Loading the music\u2026');
+    const failed = kv.behind.find(part => part.state === 'failed');
+    if (failed) { kv.status('behind', failed.message, true); return; }
+    const loading = kv.behind.filter(part => part.state === 'loading');
+    let share = '\u2026';
+    got = total = 0;
+    for (const part of loading) {
+      got += received[part.name] || 0;
+      total += sizes[part.name] || 0;
     }
+    if (total > 0) share = ': ' + Math.floor(100 * Math.min(1, got / total)) + ' %';
+    kv.status('behind', loading.length ?
+      'Loading ' + loading.map(part => part.what).join(' and ') + share : '');
   }
 
   class HttpError extends Error {}
+  // Stops the fetches when the page cannot show the intro after all.
+  const aborter = typeof AbortController === 'function' ? new AbortController() : null;
+  const aborted = () => !!aborter && aborter.signal.aborted;
 
   async function fetchBytes(name) {
     let response;
     try {
-      response = await fetch(name);
+      response = await fetch(name, aborter ? { signal: aborter.signal } : {});
     } catch (error) {
       throw new HttpError('the connection failed');
     }
@@ -191,6 +255,7 @@ if (typeof document === 'object') (() => {
   }
 
   // The single file carries its parts as base64 text in script elements of no language.
+  const isSingleFile = !!document.querySelector('script[data-kv-file="kv2005.wasm"]');
   function inlined(name) {
     const element = document.querySelector(`script[data-kv-file="${name}"]`);
     if (!element) return null;
@@ -201,46 +266,69 @@ if (typeof document === 'object') (() => {
     return bytes;
   }
 
-  // ---- The music: loads behind the dialog, checked before the viewer presses start.
-  let musicArrived;
-  kv.music = { state: 'loading', message: '', bytes: null,
-               arrived: new Promise(resolve => { musicArrived = resolve; }) };
-
-  function musicDone(bytes, message) {
-    kv.timings.music = performance.now();
-    Object.assign(kv.music, { state: message ? 'failed' : 'ready', message, bytes });
-    kv.status('music', message, !!message);
-    musicArrived();
-    if (!message) placeMusic();
-  }
-
-  function checkMusic(bytes) {
-    const problem = kvOggProblem(bytes);
-    if (problem) {
-      musicDone(null, 'The music file (' + MUSIC + ') is damaged: ' + problem + '. ' +
-                'The show cannot play without it.');
-    } else {
-      musicDone(bytes, '');
+  // From the page itself, or from the site; the sentence for a site that fails says
+  // what could not be loaded and why.
+  async function bytesOf(name, failure) {
+    const inline = inlined(name);
+    if (inline) return inline;
+    try {
+      return await fetchBytes(name);
+    } catch (error) {
+      throw new Error(aborted() ? '' : failure(error.message));
     }
   }
 
-  function loadMusic() {
-    const inline = inlined(MUSIC);
-    if (inline) { checkMusic(inline); return; }
-    kv.status('music', 'Loading the music\u2026');
-    fetchBytes(MUSIC).then(checkMusic, error => musicDone(null,
-      'The music (' + MUSIC + ') could not be loaded from the site (' + error.message + '). ' +
-      'The show cannot play without it: reload the page to try again.'));
+  // The module's file system exists from its preRun on; what arrives before waits.
+  let fileSystemReady;
+  const fileSystem = new Promise(resolve => { fileSystemReady = resolve; });
+
+  async function loadMusic() {
+    const music = kv.music;
+    let bytes;
+    try {
+      bytes = await bytesOf(MUSIC, why => 'The music (' + MUSIC + ') could not be loaded from the ' +
+        'site (' + why + '). The show cannot play without it: reload the page to try again.');
+    } catch (error) {
+      if (error.message) music.done(error.message);
+      return;
+    }
+    const problem = kvOggProblem(bytes);
+    if (problem) {
+      music.done('The music file (' + MUSIC + ') is damaged: ' + problem + '. ' +
+                 'The show cannot play without it.');
+      return;
+    }
+    await fileSystem;
+    FS.mkdirTree('/datas');
+    FS.writeFile('/' + MUSIC, bytes, { canOwn: true });
+    music.done('');
   }
 
-  // The module's file system exists from its preRun on; the music goes where the show
-  // opens it, whichever of the two comes first.
-  let fileSystemReady = false;
-  function placeMusic() {
-    if (!fileSystemReady || !kv.music.bytes) return;
-    FS.mkdirTree('/datas');
-    FS.writeFile('/' + MUSIC, kv.music.bytes);
-    kv.music.bytes = null;
+  async function loadPictures() {
+    const pictures = kv.pictures;
+    let bundle;
+    try {
+      bundle = await bytesOf(PICTURES, why => 'The show\u2019s pictures (' + PICTURES + ') could ' +
+        'not be loaded from the site (' + why + '). The show cannot play without them: ' +
+        'reload the page to try again.');
+    } catch (error) {
+      if (error.message) pictures.done(error.message);
+      return;
+    }
+    let unpacked;
+    kv.timings.unpackStart = performance.now();
+    try {
+      unpacked = await kvUnpackPictures(bundle);
+    } catch (error) {
+      pictures.done('The show\u2019s pictures (' + PICTURES + ') are damaged: ' + error.message +
+                    '. The show cannot play without them.');
+      return;
+    }
+    kv.timings.unpacked = performance.now();
+    await fileSystem;
+    FS.mkdirTree('/bitmaps');
+    for (const [id, bytes] of unpacked) FS.writeFile('/bitmaps/' + id + '.bmp', bytes, { canOwn: true });
+    pictures.done('');
   }
 
   // ---- The module.
@@ -249,25 +337,24 @@ if (typeof document === 'object') (() => {
            'if this stays, the copy on the site is damaged.', 'Try again');
   }
 
-  async function unpackBitmaps() {
-    kv.timings.unpackStart = performance.now();
+  // The launch dialog's picture, which the module carries itself.
+  async function unpackEmbedded() {
     FS.mkdirTree('/bitmaps');
     for (let index = 0; ; ++index) {
       const id = Module._KvPackedBitmapId(index);
       if (!id) break;
       const at = Module._KvPackedBitmapBytes(index);
       const packed = HEAPU8.slice(at, at + Module._KvPackedBitmapSize(index));
-      FS.writeFile('/bitmaps/' + id + '.bmp', await kvUnpackBitmap(packed));
+      FS.writeFile('/bitmaps/' + id + '.bmp', await kvUnpackBitmap(packed), { canOwn: true });
     }
-    kv.timings.unpacked = performance.now();
   }
 
-  function describeRenderer() {
+  // A remark under the dialog when WebGL 2 is drawn without the graphics card.
+  function describeRenderer(gl) {
     try {
-      const gl = document.createElement('canvas').getContext('webgl2');
       // Firefox names the renderer itself; Chromium only through the extension.
-      let name = gl ? String(gl.getParameter(gl.RENDERER)) : '';
-      const info = gl && !/llvmpipe|softpipe|SwiftShader/i.test(name) &&
+      let name = String(gl.getParameter(gl.RENDERER));
+      const info = !/llvmpipe|softpipe|SwiftShader/i.test(name) &&
                    gl.getExtension('WEBGL_debug_renderer_info');
       if (info) name = String(gl.getParameter(info.UNMASKED_RENDERER_WEBGL));
       const software = /SwiftShader|llvmpipe|softpipe|Software|Basic Render/i.exec(name);
@@ -294,11 +381,10 @@ if (typeof document === 'object') (() => {
         else kv.say('The show stopped on an error (' + what + ').', 'Start again');
       },
       preRun: [() => {
-        fileSystemReady = true;
-        placeMusic();
+        fileSystemReady();
         Module.addRunDependency('bitmaps');
-        unpackBitmaps().then(() => Module.removeRunDependency('bitmaps'),
-                             error => damagedModule(error.message));
+        unpackEmbedded().then(() => Module.removeRunDependency('bitmaps'),
+                              error => damagedModule(error.message));
       }],
     };
     // A module cut short or changed may not even parse: its script's own error says so.
@@ -314,22 +400,40 @@ if (typeof document === 'object') (() => {
     window.removeEventListener('error', onError);
   }
 
+  // A served page asks for the module at once, before it is even painted, and for the
+  // pictures and the music, side by side, the moment the module's bytes are in: the
+  // dialog needs only the module, and on a slow line the two large files would take
+  // most of its share of the line.
+  let moduleBytes = null;
+  if (!isSingleFile && location.protocol !== 'file:') {
+    moduleBytes = Promise.all([fetchBytes('kv2005.js'), fetchBytes('kv2005.wasm')]);
+    moduleBytes.then(() => {
+      if (aborted()) return;
+      loadPictures();
+      loadMusic();
+    }, () => {});  // said once the page has been painted (load)
+  }
+
   async function load() {
-    if (!kv.hasWebGL2()) {
+    // One context answers both questions: making one costs a moment in software.
+    let gl = null;
+    try { gl = document.createElement('canvas').getContext('webgl2'); } catch (error) { gl = null; }
+    if (!gl) {
+      if (aborter) aborter.abort();
       kv.say('This browser cannot show the intro: WebGL 2, which the show draws with, is ' +
              'switched off or missing. Switch on hardware acceleration (graphics ' +
              'acceleration) in the browser\u2019s settings, restart it and reload the page.', '');
       return;
     }
-    describeRenderer();
-    const inlineScript = inlined('kv2005.js'), inlineWasm = inlined('kv2005.wasm');
-    if (inlineScript && inlineWasm) {
+    describeRenderer(gl);
+    const lose = gl.getExtension('WEBGL_lose_context');
+    if (lose) lose.loseContext();
+    if (isSingleFile) {
       progressBar.value = 1;
+      moduleBytes = Promise.resolve([inlined('kv2005.js'), inlined('kv2005.wasm')]);
+      loadPictures();
       loadMusic();
-      startModule(inlineScript, inlineWasm);
-      return;
-    }
-    if (location.protocol === 'file:') {
+    } else if (!moduleBytes) {
       kv.say('This page cannot play when it is opened from the disk: the browser does not ' +
              'let it read the files beside it. Open kv2005.html (the single-file copy of the ' +
              'show in this folder) instead, or serve this folder with a web server, for ' +
@@ -338,14 +442,12 @@ if (typeof document === 'object') (() => {
     }
     let script, wasm;
     try {
-      [script, wasm] = await Promise.all([fetchBytes('kv2005.js'), fetchBytes('kv2005.wasm')]);
+      [script, wasm] = await moduleBytes;
     } catch (error) {
       kv.say('The show could not be loaded from the site (' + error.message + ').', 'Try again');
       return;
     }
-    // The music shares the line only once the module, which the dialog needs, is in.
     kv.timings.module = performance.now();
-    loadMusic();
     startModule(script, wasm);
   }
 
@@ -358,11 +460,7 @@ if (typeof document === 'object') (() => {
     });
   }
 
-  kv.hasWebGL2 = () => {
-    try { return !!document.createElement('canvas').getContext('webgl2'); } catch (e) { return false; }
-  };
-  window.kvPage.hasWebGL2 = kv.hasWebGL2;
-  // The page is on the screen first: the WebGL checks that start the load keep the
+  // The page is on the screen first: the WebGL checks that start the module keep the
   // browser's graphics busy for a moment (seconds on a busy machine drawing WebGL in
   // software), and the page's first paint would wait behind them. A page opened in a
   // background tab is not painted, hence the timer beside it.

@@ -307,14 +307,14 @@ bool QueryPerformanceCounter(int64_t& counter) {
 // directory finds it.
 std::string ExecutableFolder() { return {}; }
 
-// No resource section of the browser's: the module carries its bitmaps packed, and the
-// page unpacked them into the file system before the program started (loader.js). Each
-// is read from there once and kept for the rest of the run; its file is then removed,
-// so that the page holds one copy.
+// No resource section of the browser's: the page unpacks the pictures into the file
+// system (loader.js), the launch dialog's from the module before the program starts,
+// the show's from their bundle before the dialog lets the show begin. Each is read from
+// there once and kept for the rest of the run; its file is then removed, so that the
+// page holds one copy.
 std::span<const uint8_t> FindBitmapResource(uint16_t id) {
   static std::map<uint16_t, std::vector<uint8_t>> unpacked;
   if (const auto found = unpacked.find(id); found != unpacked.end()) return found->second;
-  if (resources::FindEmbeddedBitmap(id).empty()) return {};
   const std::string path = "/bitmaps/" + std::to_string(id) + ".bmp";
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return {};
@@ -333,8 +333,8 @@ std::span<const uint8_t> FindBitmapResource(uint16_t id) {
 
 }  // namespace platform
 
-// For the page: the packed pictures the module carries, walked by index (id 0 past the
-// last), which it unpacks before the program starts.
+// For the page: the packed pictures the module carries (the launch dialog's), walked by
+// index (id 0 past the last), which it unpacks before the program starts.
 extern "C" EMSCRIPTEN_KEEPALIVE int KvPackedBitmapId(int index) {
   return resources::EmbeddedBitmapAt(static_cast<size_t>(index)).id;
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """web_page.py -- finishes the page's folder that build-web.sh assembled: writes the
 sizes of the files the page loads into its index.html (the progress counts bytes), and
-writes kv2005.html beside it, one self-contained file (scripts, module, music) that
-plays from disk with no server and no network.
+writes kv2005.html beside it, one self-contained file (scripts, module, pictures,
+music) that plays from disk with no server and no network.
 
   scripts/lib/web_page.py SITE"""
 
@@ -11,7 +11,7 @@ import os
 import re
 import sys
 
-LOADED = ["kv2005.js", "kv2005.wasm", "datas/kv2005-4.ogg"]
+LOADED = ["kv2005.js", "kv2005.wasm", "kv2005-pictures.bin", "datas/kv2005-4.ogg"]
 # The folder's page defers its scripts, so that it is painted before they come.
 SCRIPT = re.compile(r'<script src="([\w.-]+\.js)"(?: defer)?></script>\n?')
 

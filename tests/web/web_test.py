@@ -132,10 +132,11 @@ class HeldBack(Quiet):
 
 
 class Missing(Quiet):
-    """Answers 404 for the music, as a site missing the file does."""
+    """Answers 404 for one file, as a site missing it does."""
+    missing = None
 
     def do_GET(self):
-        if self.path.endswith(".ogg"):
+        if self.path.lstrip("/").split("?")[0] == self.missing:
             self.send_error(404, "Not Found")
         else:
             super().do_GET()
@@ -414,33 +415,46 @@ class PageCases:
         self.assertTrue(self.browser.run("document.getElementById('kv-welcome').hidden"))
         self.assertEqual(self.browser.errors(), [])
 
-    def test_music_loads_behind_the_dialog_and_start_waits_for_it(self):
-        HeldBack.held, HeldBack.release = "datas/kv2005-4.ogg", threading.Event()
-        try:
-            self.load(url=self.serve(handler=HeldBack))
-            self.assertTrue(any("Loading the music" in line for line in self.status_lines()))
-            self.browser.click('#kv-dialog [data-id="1012"]')  # full screen off
-            self.browser.enter()
-            self.browser.wait_for("document.querySelector('#kv-dialog [data-id=\"1\"]').disabled",
-                                  what="the dialog held")
-            self.assertTrue(any("as soon as the music" in line for line in self.status_lines()))
-            self.assertEqual(self.browser.run("getComputedStyle(document.getElementById('kv-canvas'))"
-                                              ".display"), "none")
-        finally:
-            HeldBack.release.set()
-        self.browser.wait_for("Module._KvMusicSeconds() > 0.2", what="the music")
-        self.assertEqual(self.browser.errors(), [])
+    def test_pictures_and_music_load_behind_the_dialog_and_start_waits_for_them(self):
+        for held, words in (("datas/kv2005-4.ogg", "the music"),
+                            ("kv2005-pictures.bin", "the pictures")):
+            with self.subTest(held):
+                HeldBack.held, HeldBack.release = held, threading.Event()
+                try:
+                    self.load(url=self.serve(handler=HeldBack))
+                    self.assertTrue(any(line.startswith("Loading") and words in line
+                                        for line in self.status_lines()), self.status_lines())
+                    self.browser.click('#kv-dialog [data-id="1012"]')  # full screen off
+                    self.browser.enter()
+                    self.browser.wait_for("document.querySelector('#kv-dialog [data-id=\"1\"]')"
+                                          ".disabled", what="the dialog held")
+                    self.assertTrue(any(line.startswith("Starting as soon as") and words in line
+                                        for line in self.status_lines()), self.status_lines())
+                    self.assertEqual(self.browser.run(
+                        "getComputedStyle(document.getElementById('kv-canvas')).display"), "none")
+                finally:
+                    HeldBack.release.set()
+                self.browser.wait_for("Module._KvMusicSeconds() > 0.2", what="the music")
+                self.assertEqual(self.browser.errors(), [])
 
-    def test_music_failures_are_said_before_start(self):
-        cut = self.copy(lambda folder: cut_in_half(os.path.join(folder, "datas", "kv2005-4.ogg")))
-        for what, folder, handler, said in (
-                ("missing", SITE, Missing, "could not be loaded from the site (HTTP 404"),
-                ("cut", cut, Quiet, "is damaged: it is cut short")):
+    def test_what_cannot_come_is_said_before_start(self):
+        cut_music = self.copy(lambda f: cut_in_half(os.path.join(f, "datas", "kv2005-4.ogg")))
+        cut_pictures = self.copy(lambda f: cut_in_half(os.path.join(f, "kv2005-pictures.bin")))
+        for what, folder, missing, said in (
+                ("music-missing", SITE, "datas/kv2005-4.ogg",
+                 "The music (datas/kv2005-4.ogg) could not be loaded from the site (HTTP 404"),
+                ("music-cut", cut_music, None,
+                 "The music file (datas/kv2005-4.ogg) is damaged: it is cut short"),
+                ("pictures-missing", SITE, "kv2005-pictures.bin",
+                 "pictures (kv2005-pictures.bin) could not be loaded from the site (HTTP 404"),
+                ("pictures-cut", cut_pictures, None,
+                 "pictures (kv2005-pictures.bin) are damaged: it is cut short")):
             with self.subTest(what):
-                self.load(url=self.serve(folder, handler))
+                Missing.missing = missing
+                self.load(url=self.serve(folder, Missing))
                 self.browser.wait_for("[...document.querySelectorAll('#kv-status p')].some("
                                       "p => p.textContent.includes(%r))" % said, what="the failure")
-                self.shot("music-" + what)
+                self.shot(what)
                 self.browser.enter()
                 self.browser.wait_for("!!document.querySelector('.kv-box')", what="the box")
                 self.assertIn(said, self.browser.run("document.querySelector('.kv-box .kv-text')"
@@ -471,7 +485,8 @@ class PageCases:
         # No server at all: everything comes from the one file.
         self.browser.open("file://" + os.path.join(SITE, "kv2005.html"))
         self.browser.wait_for(DIALOG_SHOWN, timeout=120, what="the launch dialog")
-        self.browser.wait_for("kv.music.state === 'ready'", what="the music")
+        self.browser.wait_for("kv.behind.every(part => part.state === 'ready')",
+                              what="the pictures and the music")
         self.shot("single-file")
         self.assertEqual(self.browser.errors(), [])
         if self.Browser.name == "chromium":
@@ -605,6 +620,61 @@ class Unpacking(unittest.TestCase):
                 self.assertTrue(result.stderr.startswith("kv2005-bitmap-pack: "))
                 self.assertFalse(os.path.exists(packed))
 
+    def test_the_sites_pictures_are_the_desktops(self):
+        # The bundle the page fetches gives back every picture the desktop embeds, but
+        # the launch dialog's, which the module carries itself.
+        with open(os.path.join(ROOT, "resources", "bitmap_ids.h")) as ids:
+            banner = re.search(r"kBannerBitmap = (\d+)", ids.read())[1]
+        result = self.node("pictures", os.path.join(SITE, "kv2005-pictures.bin"), self.work)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        desktop = sorted(n for n in os.listdir(self.bitmaps) if n.endswith(".bmp"))
+        self.assertEqual(sorted(os.listdir(self.work)), [n for n in desktop if n != banner + ".bmp"])
+        for name in os.listdir(self.work):
+            with open(os.path.join(self.bitmaps, name), "rb") as a, \
+                    open(os.path.join(self.work, name), "rb") as b:
+                self.assertTrue(a.read() == b.read(), name)
+
+    def test_damaged_bundle_is_found(self):
+        with open(os.path.join(SITE, "kv2005-pictures.bin"), "rb") as whole:
+            data = whole.read()
+        count = int.from_bytes(data[4:8], "little")
+        first_id = int.from_bytes(data[8:12], "little")
+        in_first = 8 + 8 * count + 100
+        for what, damaged, said in (
+                ("not a bundle", b"KVPB" + data[4:], "it is not a bundle of pictures"),
+                ("cut", data[:len(data) // 2], "it is cut short"),
+                ("a table too long", data[:4] + (10**6).to_bytes(4, "little") + data[8:],
+                 "its table is damaged"),
+                ("a byte more", data + b"\0", "it is longer than its table says"),
+                ("a picture's byte changed",
+                 data[:in_first] + bytes([data[in_first] ^ 0x55]) + data[in_first + 1:],
+                 "picture %d in it: a packed picture is damaged" % first_id)):
+            with self.subTest(what):
+                path = os.path.join(self.work, "damaged.bin")
+                with open(path, "wb") as out:
+                    out.write(damaged)
+                out_dir = os.path.join(self.work, "out")
+                os.makedirs(out_dir, exist_ok=True)
+                result = self.node("pictures", path, out_dir)
+                self.assertNotEqual(result.returncode, 0)
+                self.assertTrue(result.stderr.startswith(said), result.stderr)
+                self.assertEqual(os.listdir(out_dir), [])
+
+    def test_bundler_refuses_what_is_not_a_packed_picture(self):
+        plain = os.path.join(self.bitmaps, sorted(os.listdir(self.bitmaps))[0])
+        packed = os.path.join(self.work, "121.kvpb")
+        subprocess.run([self.packer, plain, packed], check=True)
+        misnamed = os.path.join(self.work, "banner.kvpb")
+        shutil.copy(packed, misnamed)
+        for what, inputs in (("not named by an id", [packed, misnamed]), ("not packed", [plain])):
+            with self.subTest(what):
+                bundle = os.path.join(self.work, "bundle.bin")
+                result = subprocess.run([self.packer, "--bundle", bundle, *inputs],
+                                        capture_output=True, text=True)
+                self.assertEqual(result.returncode, 1)
+                self.assertTrue(result.stderr.startswith("kv2005-bitmap-pack: "), result.stderr)
+                self.assertFalse(os.path.exists(bundle))
+
     def test_music_check(self):
         music = os.path.join(SITE, "datas", "kv2005-4.ogg")
         with open(music, "rb") as whole:
@@ -639,7 +709,7 @@ class Chromium(PageCases, unittest.TestCase):
 # What differs between the engines, kept short: the Firefox run costs a browser start a case.
 FIREFOX_CASES = ["test_dialog_is_the_control_table", "test_escape_cancels_before_anything_opens",
                  "test_single_file_plays_from_disk", "test_folder_page_from_disk_says_what_to_do",
-                 "test_damaged_module_says_so", "test_music_failures_are_said_before_start"]
+                 "test_damaged_module_says_so", "test_what_cannot_come_is_said_before_start"]
 Firefox = type("Firefox", (unittest.TestCase,), {
     **{name: value for name, value in vars(PageCases).items()
        if not name.startswith("__") and (not name.startswith("test_") or name in FIREFOX_CASES)},

@@ -6,17 +6,23 @@
 // gradients and noise that plain deflate barely shrinks, while their differences do.
 //
 //   kv2005-bitmap-pack INPUT.bmp OUTPUT
+//   kv2005-bitmap-pack --bundle OUTPUT PACKED...
 //
 // OUTPUT: "KVPB", then five little-endian 32-bit fields (the BMP's size, the offset of
 // its pixels, the bytes of one row, the rows, the bytes of one pixel), then one zlib
 // stream: the BMP's bytes before its pixels, then each row as its prediction's number
 // (0 none, 1 left, 2 above, 3 average, 4 Paeth) followed by the row's differences.
+//
+// The bundle is the file the page fetches behind the launch dialog: packed pictures
+// named <id> and any extension, as "KVPS", their count, a row of (id, size) for each
+// (little-endian 32-bit fields), then the packed pictures in the rows' order.
 #include <zlib.h>
 
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -152,11 +158,47 @@ bool Pack(const std::string& inputPath, const std::string& outputPath) {
   return true;
 }
 
+bool Bundle(const std::string& outputPath, const std::vector<std::string>& packedPaths) {
+  std::vector<uint8_t> rows;
+  std::vector<uint8_t> pictures;
+  for (const std::string& path : packedPaths) {
+    const std::string stem = std::filesystem::path(path).stem().string();
+    char* end = nullptr;
+    const unsigned long id = std::strtoul(stem.c_str(), &end, 10);
+    if (stem.empty() || *end != '\0' || id == 0 || id > 0xffff) {
+      return Fail(path + " is not named by a bitmap id");
+    }
+    std::ifstream input(path, std::ios::binary);
+    if (!input) return Fail("cannot read " + path);
+    const std::vector<uint8_t> packed{std::istreambuf_iterator<char>(input), {}};
+    if (packed.size() < 24 || packed[0] != 'K' || packed[1] != 'V' || packed[2] != 'P' ||
+        packed[3] != 'B') {
+      return Fail(path + " is no packed picture");
+    }
+    WriteLittle32(rows, uint32_t(id));
+    WriteLittle32(rows, uint32_t(packed.size()));
+    pictures.insert(pictures.end(), packed.begin(), packed.end());
+  }
+  std::vector<uint8_t> out = {'K', 'V', 'P', 'S'};
+  WriteLittle32(out, uint32_t(packedPaths.size()));
+  out.insert(out.end(), rows.begin(), rows.end());
+  out.insert(out.end(), pictures.begin(), pictures.end());
+  std::ofstream output(outputPath, std::ios::binary | std::ios::trunc);
+  output.write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
+  if (!output.flush()) return FailWriting(outputPath);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: kv2005-bitmap-pack INPUT.bmp OUTPUT\n");
+  if (argc >= 4 && std::string(argv[1]) == "--bundle") {
+    return Bundle(argv[2], std::vector<std::string>(argv + 3, argv + argc)) ? 0 : 1;
+  }
+  if (argc != 3 || argv[1][0] == '-') {
+    std::fprintf(stderr,
+                 "usage: kv2005-bitmap-pack INPUT.bmp OUTPUT\n"
+                 "       kv2005-bitmap-pack --bundle OUTPUT PACKED...\n");
     return 2;
   }
   return Pack(argv[1], argv[2]) ? 0 : 1;
