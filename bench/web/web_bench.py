@@ -55,7 +55,7 @@ def first_paint(browser):
                        "'first-contentful-paint')[0]; return paint ? paint.startTime : null; })()")
 
 
-def page_load(site, megabits=20, latency_ms=40, runs=3):
+def page_load(site, flags=(), megabits=20, latency_ms=40, runs=3):
     """Milliseconds from the navigation to each step of the start-up, on the emulated
     line, the median of a few fresh browsers; and the first paint of a one-line page
     in the same browser on the same line, the floor under the page's own."""
@@ -65,7 +65,7 @@ def page_load(site, megabits=20, latency_ms=40, runs=3):
     with open(os.path.join(one_line, "index.html"), "w") as page:
         page.write("<!doctype html><title>one line</title><p>One line of text.</p>")
     for _ in range(runs):
-        server, browser = Server(site), Browser()
+        server, browser = Server(site), Browser(flags=flags)
         try:
             browser.throttle(megabits, latency_ms)
             browser.open(server.url)
@@ -82,7 +82,7 @@ def page_load(site, megabits=20, latency_ms=40, runs=3):
         finally:
             browser.close()
             server.close()
-        server, browser = Server(one_line), Browser()
+        server, browser = Server(one_line), Browser(flags=flags)
         try:
             browser.throttle(megabits, latency_ms)
             browser.open(server.url)
@@ -155,12 +155,17 @@ def main():
     print("the page loads %.2f MiB; %.2f MiB from a host serving the .gz copies, %.2f MiB with"
           " the .br copies" % (sizes["files"] / 2**20, sizes["gzip"] / 2**20, sizes["brotli"] / 2**20))
     print("single file for disks: %.2f MiB" % (os.path.getsize(os.path.join(site, "kv2005.html")) / 2**20))
-    load = page_load(site)
-    print("at 20 Mbit/s and 40 ms, from the navigation (median of 3), ms: the page's HTML in"
-          " %.0f, first readable paint %.0f (a one-line page's in this browser: %.0f), module in"
-          " %.0f, dialog %.0f, pictures in and unpacked %.0f (unpacking %.0f), music in %.0f" % (
-              load["page"], load["readable"], load["floor"], load["module"], load["dialog"],
-              load["pictures"], load["unpack"], load["music"]))
+    # Headless chromium composites on SwiftShader, whose start holds every page's first
+    # paint for a second or more here; a browser on a machine without a GPU composites
+    # in software, which shows what the page itself costs.
+    for what, flags in (("the GPU compositor on SwiftShader", ()),
+                        ("a software compositor", ("--disable-gpu-compositing",))):
+        load = page_load(site, flags)
+        print("at 20 Mbit/s and 40 ms with %s, from the navigation (median of 3), ms: the page's"
+              " HTML in %.0f, first readable paint %.0f (a one-line page's in this browser: %.0f),"
+              " module in %.0f, dialog %.0f, pictures in and unpacked %.0f (unpacking %.0f), music"
+              " in %.0f" % (what, load["page"], load["readable"], load["floor"], load["module"],
+                            load["dialog"], load["pictures"], load["unpack"], load["music"]))
     if load_only:
         return
     startup, samples = page_run(site, until=140.0)

@@ -59,11 +59,11 @@ class Browser:
 
     name = "chromium"
 
-    def __init__(self, log=None):
+    def __init__(self, log=None, flags=()):
         self.profile = tempfile.mkdtemp(prefix="kv2005-chromium-")
         self.log = open(log or os.devnull, "w")
         self.process = subprocess.Popen(
-            [CHROMIUM, *CHROMIUM_FLAGS, "--remote-debugging-port=0",
+            [CHROMIUM, *CHROMIUM_FLAGS, *flags, "--remote-debugging-port=0",
              "--user-data-dir=" + self.profile, "about:blank"],
             stdout=self.log, stderr=self.log, start_new_session=True)
         port_file = os.path.join(self.profile, "DevToolsActivePort")
