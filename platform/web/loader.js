@@ -164,21 +164,21 @@ if (typeof document === 'object') (() => {
   // ---- What loads behind the dialog: the show's pictures and its music. Each is
   // 'loading', then 'ready' (in the module's file system) or 'failed' with the
   // sentence that says why; `arrived` resolves then.
-  function behind(name, what, plural) {
+  function behind(key, name, plural) {
     let arrived;
-    const part = { name, what, plural, state: 'loading', message: '',
+    const part = { name, what: 'the ' + key, plural, state: 'loading', message: '',
                    arrived: new Promise(resolve => { arrived = resolve; }) };
     part.done = message => {
       if (part.state !== 'loading') return;
       Object.assign(part, { state: message ? 'failed' : 'ready', message });
-      kv.timings[part === kv.music ? 'music' : 'pictures'] = performance.now();
+      kv.timings[key] = performance.now();
       showProgress();
       arrived();
     };
     return part;
   }
-  kv.pictures = behind(PICTURES, 'the pictures', true);
-  kv.music = behind(MUSIC, 'the music', false);
+  kv.pictures = behind('pictures', PICTURES, true);
+  kv.music = behind('music', MUSIC, false);
   kv.behind = [kv.pictures, kv.music];
   // What is still loading, in words: "the music has", "the pictures and the music have".
   kv.stillLoading = () => {
