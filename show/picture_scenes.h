@@ -22,21 +22,21 @@ inline constexpr float kSpanHasNoEnd = std::numeric_limits<float>::infinity();
 // In the order the renderer tests them. The gap from 51.86 to 51.87 shows the
 // background alone; the last picture lasts until the slot ends.
 inline constexpr std::array<PictureSpan, 2> pictureSchedule{{
-    {51.87f, kSpanHasNoEnd, kPartyHallBitmap},
+    {CueSeconds(secondPictureChange), kSpanHasNoEnd, kPartyHallBitmap},
     {CueSeconds(sceneChanges.pictures), 51.86f, kHarbourBitmap},
 }};
 
 // The last span reaches past the slot's end; the tunnel takes over first.
 inline constexpr std::array<PictureSpan, 9> slideshowSchedule{{
-    {CueSeconds(sceneChanges.slideshow), 65.02f, kValleyBitmap},
-    {65.02f, 71.02f, kCircuitBitmap},
-    {71.02f, 78.02f, kFireBitmap},
-    {78.02f, 85.02f, kGlacierBitmap},
-    {85.02f, 91.02f, kSpheresBitmap},
-    {91.02f, 100.02f, kReefBitmap},
-    {100.02f, 108.02f, kNebulaBitmap},
-    {108.02f, 116.02f, kForestBitmap},
-    {116.02f, 124.02f, kStageBitmap},
+    {CueSeconds(sceneChanges.slideshow), CueSeconds(slideChanges[0]), kValleyBitmap},
+    {CueSeconds(slideChanges[0]), CueSeconds(slideChanges[1]), kCircuitBitmap},
+    {CueSeconds(slideChanges[1]), CueSeconds(slideChanges[2]), kFireBitmap},
+    {CueSeconds(slideChanges[2]), CueSeconds(slideChanges[3]), kGlacierBitmap},
+    {CueSeconds(slideChanges[3]), CueSeconds(slideChanges[4]), kSpheresBitmap},
+    {CueSeconds(slideChanges[4]), CueSeconds(slideChanges[5]), kReefBitmap},
+    {CueSeconds(slideChanges[5]), CueSeconds(slideChanges[6]), kNebulaBitmap},
+    {CueSeconds(slideChanges[6]), CueSeconds(slideChanges[7]), kForestBitmap},
+    {CueSeconds(slideChanges[7]), 124.02f, kStageBitmap},
 }};
 
 // The order the loaders load their bitmaps in.

@@ -30,6 +30,13 @@ struct SceneChanges {
 };
 inline constexpr SceneChanges sceneChanges{27.45, 41.16, 58.59, 123.45};
 
+// The picture changes inside the two picture scenes, written here only for the same
+// reason: the picture scene's second picture, and the slideshow's eight changes after
+// its first picture.
+inline constexpr double secondPictureChange = 51.87;
+inline constexpr std::array<double, 8> slideChanges{65.02, 71.02,  78.02,  85.02,
+                                                    91.02, 100.02, 108.02, 116.02};
+
 constexpr float CueSeconds(double change) { return static_cast<float>(change); }
 
 // Tested in this order; each end is the next start, so for every t > 0 exactly one

@@ -16,16 +16,16 @@ inline constexpr std::array<float, 14> warmUpMusicTimes{
     20.0f,                                 // intro, past its gate
     CueSeconds(sceneChanges.cubeLattice),  // cube lattice
     CueSeconds(sceneChanges.pictures),     // picture scene: its first picture
-    51.87f,                                // and its second
+    CueSeconds(secondPictureChange),       // and its second
     CueSeconds(sceneChanges.slideshow),    // slideshow: its nine pictures
-    65.02f,
-    71.02f,
-    78.02f,
-    85.02f,
-    91.02f,
-    100.02f,
-    108.02f,
-    116.02f,
+    CueSeconds(slideChanges[0]),
+    CueSeconds(slideChanges[1]),
+    CueSeconds(slideChanges[2]),
+    CueSeconds(slideChanges[3]),
+    CueSeconds(slideChanges[4]),
+    CueSeconds(slideChanges[5]),
+    CueSeconds(slideChanges[6]),
+    CueSeconds(slideChanges[7]),
     CueSeconds(sceneChanges.tunnel),  // tunnel
 };
 
