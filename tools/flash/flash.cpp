@@ -211,7 +211,9 @@ bool StripeScanner::Extreme(double at, Span& ended) {
 }
 
 bool StripeScanner::CloseRun(double end, int extremes, Span& ended) const {
-  if (extremes < 2 * kMinStripePairs) return false;
+  // Five light stripes with four dark ones between them are five pairs: the ground
+  // beyond the last is its dark, however wide.
+  if (extremes < 2 * kMinStripePairs - 1) return false;
   // Out to the stripes' edges, half a stripe beyond the outer extremes.
   const double halfStripe = 0.5 * (end - runStart_) / (extremes - 1);
   ended.from = runStart_ - halfStripe;
