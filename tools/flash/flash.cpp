@@ -70,7 +70,7 @@ constexpr double kShareSlack = 1e-9;
 
 // The stripe scans' spacing: about this many rows and columns of the frame are scanned
 // whatever its size, each along its full length.
-constexpr int kScannedLines = 150;
+constexpr int kScannedLines = 100;
 
 }  // namespace
 
@@ -135,49 +135,6 @@ void StripeScanner::Begin() {
   extremes_ = 0;
 }
 
-bool StripeScanner::Add(float value, int at, Span& ended) {
-  if (!started_) {
-    started_ = true;
-    high_ = low_ = value;
-    highFirst_ = highLast_ = lowFirst_ = lowLast_ = at;
-    return false;
-  }
-  // An extreme's position is the middle of its plateau, so that flat stripes measure
-  // their period exactly.
-  if (direction_ >= 0) {
-    if (value > high_) {
-      high_ = value;
-      highFirst_ = highLast_ = at;
-    } else if (value == high_ && highLast_ == at - 1) {
-      highLast_ = at;
-    }
-  }
-  if (direction_ <= 0) {
-    if (value < low_) {
-      low_ = value;
-      lowFirst_ = lowLast_ = at;
-    } else if (value == low_ && lowLast_ == at - 1) {
-      lowLast_ = at;
-    }
-  }
-  // The same contrast as a flash: a step of 0.1 from the extreme, the darker below 0.8.
-  if (direction_ >= 0 && high_ - value >= kMinLuminanceChange && value < kDarkerBelow) {
-    const bool out = Extreme(0.5 * (highFirst_ + highLast_), ended);
-    direction_ = -1;
-    low_ = value;
-    lowFirst_ = lowLast_ = at;
-    return out;
-  }
-  if (direction_ <= 0 && value - low_ >= kMinLuminanceChange && low_ < kDarkerBelow) {
-    const bool out = Extreme(0.5 * (lowFirst_ + lowLast_), ended);
-    direction_ = 1;
-    high_ = value;
-    highFirst_ = highLast_ = at;
-    return out;
-  }
-  return false;
-}
-
 bool StripeScanner::End(Span& ended) {
   // The extreme being followed at the line's end is one: it lies a full step of
   // contrast beyond the last.
@@ -228,7 +185,7 @@ Analysis::Analysis(int width, int height, int fps, long long firstFrame)
       frame_(firstFrame),
       blocksAcross_(std::min(kBlocksPerSide, width_)),
       blocksDown_(std::min(kBlocksPerSide, height_)),
-      blockOfColumn_(static_cast<size_t>(width_)),
+      blockEdges_(static_cast<size_t>(blocksAcross_) + 1, width_),
       blockOfRow_(static_cast<size_t>(height_)),
       area_(static_cast<size_t>(blocksAcross_ * blocksDown_), 0.0),
       sums_(area_.size() * 3, 0.0),
@@ -246,13 +203,17 @@ Analysis::Analysis(int width, int height, int fps, long long firstFrame)
       columnScanners_(static_cast<size_t>(cellsAcross_)),
       striped_(static_cast<size_t>(std::ceil(kMinPatternSeconds * fps_ - 1e-9)), 0.0) {
   // Each block holds a pixel at least, however small the frame.
-  for (int x = 0; x < width_; ++x)
-    blockOfColumn_[static_cast<size_t>(x)] = x * blocksAcross_ / width_;
-  for (int y = 0; y < height_; ++y) blockOfRow_[static_cast<size_t>(y)] = y * blocksDown_ / height_;
   std::array<int, kBlocksPerSide> columns{};
   std::array<int, kBlocksPerSide> rows{};
-  for (const int block : blockOfColumn_) ++columns[static_cast<size_t>(block)];
-  for (const int block : blockOfRow_) ++rows[static_cast<size_t>(block)];
+  for (int x = width_ - 1; x >= 0; --x) {
+    const int block = x * blocksAcross_ / width_;
+    blockEdges_[static_cast<size_t>(block)] = x;
+    ++columns[static_cast<size_t>(block)];
+  }
+  for (int y = 0; y < height_; ++y) {
+    blockOfRow_[static_cast<size_t>(y)] = y * blocksDown_ / height_;
+    ++rows[static_cast<size_t>(blockOfRow_[static_cast<size_t>(y)])];
+  }
   const double pixels = static_cast<double>(width_) * static_cast<double>(height_);
   for (int by = 0; by < blocksDown_; ++by) {
     for (int bx = 0; bx < blocksAcross_; ++bx) {
@@ -293,32 +254,48 @@ void Analysis::AddFrame(const uint8_t* rgb) {
     double* blockRow = sums_.data() + static_cast<size_t>(blockOfRow_[static_cast<size_t>(y)]) *
                                           static_cast<size_t>(blocksAcross_) * 3;
     float* lit = luminance_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_);
-    for (int x = 0; x < width_; ++x) {
-      const uint8_t r = row[3 * x], g = row[3 * x + 1], b = row[3 * x + 2];
-      double* sum = blockRow + static_cast<size_t>(blockOfColumn_[static_cast<size_t>(x)]) * 3;
-      sum[0] += linear[r];
-      sum[1] += linear[g];
-      sum[2] += linear[b];
-      lit[x] = pixel.red[r] + pixel.green[g] + pixel.blue[b];
+    // Block by block along the row, so that the sums stay in registers.
+    for (int bx = 0; bx < blocksAcross_; ++bx) {
+      double r = 0.0, g = 0.0, b = 0.0;
+      const int end = blockEdges_[static_cast<size_t>(bx) + 1];
+      for (int x = blockEdges_[static_cast<size_t>(bx)]; x < end; ++x) {
+        const uint8_t* p = row + 3 * x;
+        r += linear[p[0]];
+        g += linear[p[1]];
+        b += linear[p[2]];
+        lit[x] = pixel.red[p[0]] + pixel.green[p[1]] + pixel.blue[p[2]];
+      }
+      double* sum = blockRow + static_cast<size_t>(bx) * 3;
+      sum[0] += r;
+      sum[1] += g;
+      sum[2] += b;
     }
     if (compare) {
       // The pixels that brightened and darkened since the frame before: how many, by
-      // how much in all, and from what level.
+      // how much in all, and from what level; in lanes the compiler can run side by side.
       const float* was = previous_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_);
-      float up = 0.0f, rise = 0.0f, upFrom = 0.0f, down = 0.0f, fall = 0.0f, downFrom = 0.0f;
-      for (int x = 0; x < width_; ++x) {
+      constexpr int kLanes = 8;
+      std::array<float, kLanes> up{}, rise{}, upFrom{}, down{}, fall{}, downFrom{};
+      const auto tally = [&](int x, size_t lane) {
         const float d = lit[x] - was[x];
         const float isUp = d > 0.0f ? 1.0f : 0.0f;
         const float isDown = d < 0.0f ? 1.0f : 0.0f;
-        up += isUp;
-        rise += isUp * d;
-        upFrom += isUp * was[x];
-        down += isDown;
-        fall += isDown * d;
-        downFrom += isDown * was[x];
+        up[lane] += isUp;
+        rise[lane] += isUp * d;
+        upFrom[lane] += isUp * was[x];
+        down[lane] += isDown;
+        fall[lane] += isDown * d;
+        downFrom[lane] += isDown * was[x];
+      };
+      int x = 0;
+      for (; x + kLanes <= width_; x += kLanes) {
+        for (size_t lane = 0; lane < kLanes; ++lane) tally(x + static_cast<int>(lane), lane);
       }
-      brightened.Add(up, rise, upFrom);
-      darkened.Add(down, fall, downFrom);
+      for (; x < width_; ++x) tally(x, 0);
+      for (size_t lane = 0; lane < kLanes; ++lane) {
+        brightened.Add(up[lane], rise[lane], upFrom[lane]);
+        darkened.Add(down[lane], fall[lane], downFrom[lane]);
+      }
     }
     // Each cell row's middle row is scanned along its length; every column scanner
     // takes this row's pixel.

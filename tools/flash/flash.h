@@ -126,6 +126,49 @@ class StripeScanner {
   double period_ = 0.0;  // the run's last full period (light to light, dark to dark)
 };
 
+inline bool StripeScanner::Add(float value, int at, Span& ended) {
+  if (!started_) {
+    started_ = true;
+    high_ = low_ = value;
+    highFirst_ = highLast_ = lowFirst_ = lowLast_ = at;
+    return false;
+  }
+  // An extreme's position is the middle of its plateau, so that flat stripes measure
+  // their period exactly.
+  if (direction_ >= 0) {
+    if (value > high_) {
+      high_ = value;
+      highFirst_ = highLast_ = at;
+    } else if (value == high_ && highLast_ == at - 1) {
+      highLast_ = at;
+    }
+  }
+  if (direction_ <= 0) {
+    if (value < low_) {
+      low_ = value;
+      lowFirst_ = lowLast_ = at;
+    } else if (value == low_ && lowLast_ == at - 1) {
+      lowLast_ = at;
+    }
+  }
+  // The same contrast as a flash: a step of 0.1 from the extreme, the darker below 0.8.
+  if (direction_ >= 0 && high_ - value >= kMinLuminanceChange && value < kDarkerBelow) {
+    const bool out = Extreme(0.5 * (highFirst_ + highLast_), ended);
+    direction_ = -1;
+    low_ = value;
+    lowFirst_ = lowLast_ = at;
+    return out;
+  }
+  if (direction_ <= 0 && value - low_ >= kMinLuminanceChange && low_ < kDarkerBelow) {
+    const bool out = Extreme(0.5 * (lowFirst_ + lowLast_), ended);
+    direction_ = 1;
+    high_ = value;
+    highFirst_ = highLast_ = at;
+    return out;
+  }
+  return false;
+}
+
 // What one whole second of frames (second s holds frames s x fps to (s + 1) x fps - 1)
 // showed at its worst.
 struct Second {
@@ -218,7 +261,7 @@ class Analysis {
   long long seen_ = 0;
   int blocksAcross_;  // fewer than 10 on a frame narrower or shorter than 10 pixels
   int blocksDown_;
-  std::vector<int> blockOfColumn_;
+  std::vector<int> blockEdges_;  // the first column of each block, then the width
   std::vector<int> blockOfRow_;
   std::vector<double> area_;  // each block's share of the screen
   std::vector<double> sums_;  // R, G, B per block, linear, summed over a frame
