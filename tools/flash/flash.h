@@ -4,7 +4,7 @@
 // opposing changes of at least 0.1 in luminance where the darker state is below 0.8, or
 // a pair of changes to and from saturated red. The flashing area is measured two ways,
 // and the worse decides: the screen cut into 10 x 10 blocks, and the pixels that changed
-// since the frame before. Four rules fail a frame: more than 3 flashes in a second over
+// since the frame before. Three rules fail a frame: more than 3 flashes in a second over
 // a quarter of the screen or more (the count rule); 2 to 3 flashes a second over a
 // quarter of the screen sustained for more than 4 s of any 5 s (the extended rule);
 // regular stripes of five light-dark pairs or more, of a flash's contrast, over a
