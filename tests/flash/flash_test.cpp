@@ -42,6 +42,7 @@ struct Sequence {
   double stripeSeconds = 0.0;
   bool horizontal = false;
   bool uneven = false;
+  double growth = 1.0;  // each stripe this much wider than the one before, as in perspective
 };
 
 // A fixed pseudo-random number from 0 to 1 for each pixel.
@@ -54,12 +55,15 @@ double PixelNoise(int x, int y) {
 }
 
 // Whether position `at` of `length` lies in a light stripe of `pairs` pairs; uneven
-// stripes take widths from 0.3 to 1.7 times the even ones, a new width for each.
-bool LightStripe(int at, int length, int pairs, bool uneven) {
-  const double even = static_cast<double>(length) / (2.0 * pairs);
+// stripes take widths from 0.3 to 1.7 times the even ones, a new width for each; growing
+// ones are each `growth` times as wide as the one before.
+bool LightStripe(int at, int length, int pairs, bool uneven, double growth) {
+  double width = static_cast<double>(length) / (2.0 * pairs);
+  if (growth != 1.0) width = length * (growth - 1.0) / (std::pow(growth, 2.0 * pairs) - 1.0);
   double edge = 0.0;
   for (int stripe = 0;; ++stripe) {
-    edge += uneven ? even * (0.3 + 1.4 * PixelNoise(stripe, 7)) : even;
+    edge += uneven ? width * (0.3 + 1.4 * PixelNoise(stripe, 7)) : width;
+    width *= growth;
     if (at < edge || edge >= length) return stripe % 2 == 0;
   }
 }
@@ -82,8 +86,9 @@ flash::Report Screen(const Sequence& s) {
       for (int x = 0; x < s.width; ++x) {
         Colour c = x < patchWidth && PixelNoise(x, y) < s.scatter ? patch : s.off;
         if (s.stripePairs > 0) {
-          const bool light = s.horizontal ? LightStripe(y, s.height, s.stripePairs, s.uneven)
-                                          : LightStripe(x, patchWidth, s.stripePairs, s.uneven);
+          const bool light = s.horizontal
+                                 ? LightStripe(y, s.height, s.stripePairs, s.uneven, s.growth)
+                                 : LightStripe(x, patchWidth, s.stripePairs, s.uneven, s.growth);
           c = x < patchWidth && striped && light ? s.on : s.off;
         }
         uint8_t* p = frame.data() + (static_cast<size_t>(y) * s.width + x) * 3;
@@ -178,6 +183,11 @@ Sequence Uneven(Sequence s) {
   return s;
 }
 
+Sequence Growing(Sequence s, double growth) {
+  s.growth = growth;
+  return s;
+}
+
 // A grey and a lighter one 0.19 apart in luminance: a flash, but one that a block
 // holding a little under half its pixels flashing sees as under 0.1.
 constexpr Colour kMidGrey{128, 128, 128};
@@ -216,8 +226,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"FiveHertzScatteredOverAFifthOfThePixels",
              Scattered(Flash(5.0, 1.0, kLightGrey, kMidGrey), 0.2), "", 0.0, 0.0, 0.0},
         // Stripes over half the screen: 8 pairs for a second fail, across or down; fewer
-        // than 5 pairs, half a second's shortfall, uneven widths or a faint contrast pass.
-        // Taking the stripes away is one transition.
+        // than 5 pairs, half a second's shortfall, uneven widths or a faint contrast pass;
+        // stripes widening as a perspective widens them are still a pattern. Taking the
+        // stripes away is one transition (by frame differences, when their light half is a
+        // quarter of the screen).
         Case{"EightStripePairsForASecond", Stripes(8, 1.0), "pattern", 0.5, 0.0, 0.5},
         Case{"EightHorizontalStripePairsForASecond", Horizontal(Stripes(8, 1.0)), "pattern", 0.5,
              0.0, 0.5},
@@ -225,6 +237,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"FourStripePairsForASecond", Stripes(4, 1.0), "", 0.5, 0.0, 0.5},
         Case{"ThreeStripePairsForASecond", Stripes(3, 1.0), "", 0.5, 0.0, 0.5},
         Case{"EightStripePairsForAThirdOfASecond", Stripes(8, 0.3), "", 0.5, 0.0, 0.5},
+        Case{"EightStripePairsInPerspectiveForASecond", Growing(Stripes(8, 1.0), 1.1), "pattern",
+             0.5, 0.0, 0.0},
         Case{"EightUnevenStripePairsForASecond", Uneven(Stripes(8, 1.0)), "", 0.5, 0.0, 0.0},
         Case{"EightFaintStripePairsForASecond", Stripes(8, 1.0, kLightGrey, {150, 150, 150}), "",
              0.0, 0.0, 0.0}),
