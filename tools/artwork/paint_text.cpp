@@ -100,12 +100,20 @@ void PaintCubeOverlay182(Image& image) {
   // Added white over the lattice's light grey is the brightest mark there is, yet it stands out
   // from the bare grey only by a little; what is left to work with is ink: big, heavy letters,
   // set tight and thickened, in the lower third where the cubes pile up and darken the frame.
+  // Each line is as big as it can be while it keeps inside the middle nine tenths of the width,
+  // where a projector that crops the picture's edges still shows it.
   Mask mask(image.width, image.height);
-  Line(mask, Face::SansBold, 76.0f, 0.0f, "5 - 7 AUGUST", 256.0f, 356.0f);
-  Line(mask, Face::SansBold, 68.0f, 0.0f, "KORVALE 2005", 256.0f, 424.0f);
-  Line(mask, Face::SansBold, 34.0f, 0.0f, "DEMO \u00b7 MUSIC \u00b7 GRAPHICS \u00b7 WILD", 256.0f,
-       470.0f);
-  ToGrey(image, Dilate(mask, 1.5f));
+  constexpr float kDilate = 1.5f;
+  const float widest = 0.9f * float(image.width) - 2.0f * (kDilate + 2.0f);
+  const auto fitted = [&](float size, const char* text, float baseline) {
+    const float width = MeasureText({Face::SansBold, size, screenSqueeze, 0.0f}, text);
+    Line(mask, Face::SansBold, std::fmin(size, size * widest / width), 0.0f, text, 256.0f,
+         baseline);
+  };
+  fitted(76.0f, "5 - 7 AUGUST", 356.0f);
+  fitted(68.0f, "KORVALE 2005", 424.0f);
+  fitted(34.0f, "DEMO \u00b7 MUSIC \u00b7 GRAPHICS \u00b7 WILD", 468.0f);
+  ToGrey(image, Dilate(mask, kDilate));
 }
 
 void PaintTunnelOverlay197(Image& image) {
