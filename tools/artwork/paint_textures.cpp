@@ -29,9 +29,11 @@ void PaintTunnelWall131(Image& image) {
   // the screen, so whatever brightens a whole row of the picture brightens the whole view as
   // it passes: a ring around the tube pulsed the frame from dark to light once a turn. So
   // nothing bright spans a row: the glowing band winds round the tube as a helix (one turn of
-  // the picture's width per height), and the lamps, one short spot per column, sit at a
+  // the picture's width per height), and the lamps, one short dim spot per column, sit at a
   // different height in each column; each row holds about the same light, and the view's
-  // brightness stays steady while the band and the lamps stream by.
+  // brightness stays steady while the band and the lamps stream by. A patch of the wall still
+  // brightens as the band passes it, 1.19 times a second; the lamps stay too small and dim to
+  // add a second flash to that.
   constexpr float kTwoPi = 6.2831853f;
   Fill(image, [&](float x, float y) {
     const float u = x / float(image.width), v = y / float(image.height);
@@ -52,11 +54,11 @@ void PaintTunnelWall131(Image& image) {
     const float band = std::pow(0.5f + 0.5f * std::cos(kTwoPi * (v - u + 0.03f * grit)), 24.0f);
     const float lampPhase = HashUnit(column, 0, 134u);
     const float lamp = std::pow(0.5f + 0.5f * std::cos(kTwoPi * 8.0f * u), 6.0f) *
-                       std::pow(0.5f + 0.5f * std::cos(kTwoPi * (v - lampPhase)), 40.0f);
+                       std::pow(0.5f + 0.5f * std::cos(kTwoPi * (v - lampPhase)), 120.0f);
     Rgb c = metal * (0.35f + 0.65f * seam) + Hex(0xc8d8f0) * (0.5f * rivet);
     // The band stays below full strength: stretched over the tube's mouth it runs across the
     // edge of the screen, where the overlay's text has to stay readable.
-    c = c + Hex(0x40c8ff) * (0.45f * band) + Hex(0xffa040) * (0.9f * lamp);
+    c = c + Hex(0x40c8ff) * (0.45f * band) + Hex(0xffa040) * (0.6f * lamp);
     return c;
   });
 }
