@@ -92,15 +92,21 @@ void Report(benchmark::State& state, const std::vector<Kick>& kicks,
       if (frame.seconds > onset + kAfter) break;
       if (frame.seconds >= onset - kBefore) {
         if (previous >= 0.0) longestGap = std::max(longestGap, frame.seconds - previous);
-        firing += frame.fired;
+        firing += kick.full && frame.fired;
         if (frame.fired && !lag) lag = 1000.0 * (frame.seconds - onset);
       }
       previous = frame.seconds;
     }
+    if (!kick.full) {
+      lightJolted += lag.has_value();
+      continue;
+    }
     if (lag) lags.push_back(*lag);
     missedInStall += !lag && longestGap > 2.0 * kFrameSeconds;
   }
-  state.counters["kicks"] = static_cast<double>(kicks.size());
+  state.counters["kicks"] = fullKicks;
+  // A light kick that jolts the lattice all the same doubles its flashing.
+  state.counters["light_jolted"] = lightJolted;
   // The longest wait between two frames: a stall of the program thread delays or
   // skips a jolt whatever the probe does.
   double gap = 0.0;
