@@ -22,6 +22,8 @@ stills=(
   "intro.png 8.000"              # the title tumbling over the dark blue field
   "intro-before-text.png 13.500" # just before the invitation text starts rising
   "intro-text.png 24.000"        # the invitation text risen whole onto the screen
+  "invitation.png 22.000"        # the invitation just whole on screen, the title crossing it
+  "invitation-late.png 27.000"   # the invitation in the intro's last half second
   "cube-lattice.png 33.250"      # the cube lattice between two kicks
   "cube-lattice-beat.png 30.100" # a frame on which the bass probe fires
   "picture.png 45.000"           # the picture scene's first picture

@@ -39,11 +39,11 @@ windows=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-d
 # The capture's video.
 release=(ffmpeg)
 # ccache keeps the test command's four builds (native, Windows, browser, sanitized)
-# to what a change touches.
+# to what a change touches; tesseract reads the invitation off the show's frames.
 test=(
   clang-format git ccache
   libgtest-dev libbenchmark-dev
-  xvfb xauth xdotool x11-utils xfonts-base imagemagick sound-theme-freedesktop
+  xvfb xauth xdotool x11-utils xfonts-base imagemagick sound-theme-freedesktop tesseract-ocr
   desktop-file-utils appstream man-db lintian python3-debian
   wine wine64 googletest unzip
 )

@@ -16,7 +16,8 @@
 //   - Live: a playing stream on SDL's dummy driver at real-time pace, a frame every
 //     1/60 s read on the heard clock (about 42 s of real time). What the screen adds
 //     after the frame is read (drawing and the buffer swap) is not counted.
-// Counters: kicks (onsets found), jolted, the lag's minimum, quartiles and maximum in
+// Counters: kicks (onsets of full kicks found), jolted, light_jolted (light kicks that
+// jolted all the same), the lag's minimum, quartiles and maximum in
 // ms, the kicks jolted later than 30 and 45 ms, the onsets' earliest and latest offset
 // from the scored kicks in ms, the longest time between two frames in ms, the frames
 // per kick on which the probe fires, and the kicks missed during a stall of the frames.
@@ -39,7 +40,9 @@
 namespace {
 
 const char* const kTrack = KV_SOUNDTRACK_FILE;
-constexpr int kKicks = 32;  // a kick on every beat of the cube scene at 140 BPM
+// A kick on every beat of the cube scene at 140 BPM: the full ones on beats 1 and 3 of
+// each bar jolt the lattice, the light ones on 2 and 4 are meant not to.
+constexpr int kKicks = 32;
 constexpr double kFrameSeconds = 1.0 / 60.0;
 constexpr double kBefore = 0.050, kAfter = 0.250;
 constexpr double kOnsetRiseDecibels = 6.0;
@@ -52,6 +55,7 @@ struct Frame {
 
 struct Kick {
   double scored, onset;  // seconds
+  bool full;             // beats 1 and 3
 };
 
 // The audible onsets of the cube scene's kicks; empty when the track cannot be read.
@@ -68,7 +72,7 @@ std::vector<Kick> KickOnsets() {
     const double kick = cube.from + n * (cube.to - cube.from) / kKicks;
     if (const std::optional<double> onset =
             soundtrack::EnergyOnset(mono, rate, kick, 0.030, kOnsetRiseDecibels)) {
-      kicks.push_back({kick, *onset});
+      kicks.push_back({kick, *onset, n % 2 == 0});
     }
   }
   return kicks;
@@ -77,8 +81,9 @@ std::vector<Kick> KickOnsets() {
 void Report(benchmark::State& state, const std::vector<Kick>& kicks,
             const std::vector<Frame>& frames) {
   std::vector<double> lags, offsets;
-  double firing = 0.0, missedInStall = 0.0;
+  double firing = 0.0, missedInStall = 0.0, fullKicks = 0.0, lightJolted = 0.0;
   for (const Kick& kick : kicks) {
+    fullKicks += kick.full;
     const double onset = kick.onset;
     offsets.push_back(1000.0 * (kick.onset - kick.scored));
     std::optional<double> lag;
@@ -87,15 +92,21 @@ void Report(benchmark::State& state, const std::vector<Kick>& kicks,
       if (frame.seconds > onset + kAfter) break;
       if (frame.seconds >= onset - kBefore) {
         if (previous >= 0.0) longestGap = std::max(longestGap, frame.seconds - previous);
-        firing += frame.fired;
+        firing += kick.full && frame.fired;
         if (frame.fired && !lag) lag = 1000.0 * (frame.seconds - onset);
       }
       previous = frame.seconds;
     }
+    if (!kick.full) {
+      lightJolted += lag.has_value();
+      continue;
+    }
     if (lag) lags.push_back(*lag);
     missedInStall += !lag && longestGap > 2.0 * kFrameSeconds;
   }
-  state.counters["kicks"] = static_cast<double>(kicks.size());
+  state.counters["kicks"] = fullKicks;
+  // A light kick that jolts the lattice all the same doubles its flashing.
+  state.counters["light_jolted"] = lightJolted;
   // The longest wait between two frames: a stall of the program thread delays or
   // skips a jolt whatever the probe does.
   double gap = 0.0;
@@ -104,8 +115,7 @@ void Report(benchmark::State& state, const std::vector<Kick>& kicks,
   }
   state.counters["frame_gap_max_ms"] = 1000.0 * gap;
   // How long the jolt lasts: the probe is asked afresh every frame, with no hold.
-  state.counters["firing_frames_per_kick"] =
-      kicks.empty() ? 0.0 : firing / static_cast<double>(kicks.size());
+  state.counters["firing_frames_per_kick"] = fullKicks > 0.0 ? firing / fullKicks : 0.0;
   if (!offsets.empty()) {
     state.counters["onset_from_ms"] = bench::Percentile(offsets, 0.0);
     state.counters["onset_to_ms"] = bench::Percentile(offsets, 1.0);

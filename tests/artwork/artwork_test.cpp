@@ -216,6 +216,9 @@ struct LetteringCase {
   int hiddenLeftColumns;  // columns that never reach the screen
   int brightestAtLeast;   // range of the picture's brightest grey
   int brightestAtMost;
+  // Columns and rows at each edge, for an overlay stretched over the whole screen, that a
+  // projector cropping 5 % of each side would cut off: no ink there.
+  int safeMargin = 2;
 };
 void PrintTo(const LetteringCase& c, std::ostream* os) { *os << "bitmap " << c.id; }
 
@@ -234,8 +237,9 @@ TEST_P(LetteringTest, IsWhiteOnBlackAndClearOfTheEdges) {
       ASSERT_TRUE(px[0] == px[1] && px[1] == px[2]) << c.id << " at " << x << "," << y;
       brightest = std::max(brightest, px[0]);
       sum += px[0];
+      const int m = c.safeMargin;
       const bool edge =
-          x < c.hiddenLeftColumns + 2 || x >= p.width - 2 || y < 2 || y >= p.height - 2;
+          x < c.hiddenLeftColumns + m || x >= p.width - m || y < m || y >= p.height - m;
       if (edge) {
         ASSERT_LE(px[0], 8) << c.id << " has ink at " << x << "," << y;
       }
@@ -247,9 +251,10 @@ TEST_P(LetteringTest, IsWhiteOnBlackAndClearOfTheEdges) {
 
 INSTANTIATE_TEST_SUITE_P(Overlays, LetteringTest,
                          // The title emblem tumbles under the invitation's added text, so it
-                         // stops short of white: the text stays the brightest thing on screen.
-                         ::testing::Values(LetteringCase{kTitleBitmap, 0, 160, 220},
-                                           LetteringCase{kCubeOverlayBitmap, 0, 255, 255},
+                         // stays under half white: even its two copies crossing add up to less
+                         // than the text's white, which stays the brightest thing on screen.
+                         ::testing::Values(LetteringCase{kTitleBitmap, 0, 80, 120},
+                                           LetteringCase{kCubeOverlayBitmap, 0, 255, 255, 26},
                                            LetteringCase{kTunnelOverlayBitmap, 0, 255, 255},
                                            LetteringCase{kInvitationBitmap, 64, 255, 255}),
                          [](const auto& test) { return "id" + std::to_string(test.param.id); });

@@ -152,16 +152,18 @@ TEST_F(Soundtrack, KeepsOneHundredFortyBeatsPerMinuteThroughTheCubeScene) {
   EXPECT_EQ(first[8], std::llround(41.16 * kRate));
 }
 
-// The kick fires the probe on all but at most one of the cube scene's 32 beats, never
-// between them, and the passages without a beat never fire it. Each kick fires it in
-// one run of frames: the lattice jolts once, it does not shake (fire, rest, fire again
-// is two flashes within four frames).
-TEST_F(Soundtrack, KickFiresTheProbeInTheCubeSceneAndNothingElseDoes) {
+// The kicks on beats 1 and 3 of each bar fire the probe, every one of them, and those on
+// beats 2 and 4 never do, nor does anything between the beats: the lattice jolts 1.17
+// times a second, not 2.33, which would be sustained flashing. The passages without a
+// beat never fire it. Each kick fires it in one run of frames: the lattice jolts once, it
+// does not shake (fire, rest, fire again is two flashes within four frames).
+TEST_F(Soundtrack, StrongBeatsFireTheProbeInTheCubeSceneAndNothingElseDoes) {
   const soundtrack::Span cube = soundtrack::kCubeDrop;
   const double beat = (cube.to - cube.from) / 32;
-  int kicksFired = 0, strayFrames = 0;
+  int strongFired = 0, backbeatsFired = 0, strayFrames = 0;
   for (int n = 0; n < 32; ++n) {
     const double kick = cube.from + n * beat;
+    const bool strong = n % 2 == 0;
     bool fired = false;
     int runs = 0;
     bool firedBefore = false;
@@ -177,11 +179,37 @@ TEST_F(Soundtrack, KickFiresTheProbeInTheCubeSceneAndNothingElseDoes) {
         ++strayFrames;
       }
     }
-    kicksFired += fired;
+    (strong ? strongFired : backbeatsFired) += fired;
     EXPECT_LE(runs, 1) << "kick at " << kick << " s";
   }
-  EXPECT_GE(kicksFired, 31) << "of 32 kicks";
+  EXPECT_EQ(strongFired, 16) << "of the 16 kicks on beats 1 and 3";
+  EXPECT_EQ(backbeatsFired, 0) << "of the 16 kicks on beats 2 and 4";
   EXPECT_EQ(strayFrames, 0);
+}
+
+// The light kicks on beats 2 and 4 stay well under the probe's threshold (0.225), the
+// full ones over it at their loudest moment, so that neither a decoder's rounding nor a
+// frame landing at another moment of the kick turns one into the other. (The full kick's
+// level is the mix's reference, set by the master bus's normalisation.)
+TEST_F(Soundtrack, ProbeLevelsOfTheFullAndTheLightKicksStayApart) {
+  const soundtrack::Span cube = soundtrack::kCubeDrop;
+  const double beat = (cube.to - cube.from) / 32;
+  float fullWeakest = 1e9f, lightStrongest = 0.0f;
+  for (int n = 0; n < 32; ++n) {
+    const double kick = cube.from + n * beat;
+    float strongest = 0.0f;
+    for (double t = kick; t < kick + 0.3; t += 0.001) {
+      audio::SetStreamSeconds(stream, t);
+      strongest = std::max(strongest, SpectrumLevel(stream, 3.0f, 0.0f));
+    }
+    if (n % 2 == 0) {
+      fullWeakest = std::min(fullWeakest, strongest);
+    } else {
+      lightStrongest = std::max(lightStrongest, strongest);
+    }
+  }
+  EXPECT_GT(fullWeakest, 1.1f * 0.225f);
+  EXPECT_LT(lightStrongest, 0.6f * 0.225f);
 }
 
 TEST_F(Soundtrack, ProbeStaysQuietWithoutTheBeat) {

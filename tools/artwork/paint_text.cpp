@@ -35,22 +35,23 @@ void Line(Mask& mask, Face face, float size, float tracking, const char* text, f
 
 void PaintTitle121(Image& image) {
   // Two copies of this emblem tumble through the middle of the screen while the invitation is
-  // added over them, so the emblem stays quiet: thin rings, hollow letters with a faint fill,
-  // and nothing at full white. Its brightest line is the outer ring, far from the centre
-  // where the two copies pile up.
+  // added over them, and both are added white: where a bright stroke of the emblem runs under
+  // a letter of the invitation, the letter drowns. So the emblem is drawn in light: thin rings
+  // and hollow letters, no fill, and every line at under half white, so that even where the two
+  // copies cross each other the sum stays well below the invitation's white lettering.
   Mask rings(image.width, image.height);
   const float cx = 256.0f;
   for (int y = 0; y < rings.height; ++y)
     for (int x = 0; x < rings.width; ++x) {
       const float d = std::hypot(float(x) + 0.5f - cx, float(y) + 0.5f - cx);
       rings.At(x, y) =
-          Clamp01(1.6f - std::fabs(d - 236.0f)) + 0.45f * Clamp01(1.0f - std::fabs(d - 228.0f));
+          Clamp01(1.4f - std::fabs(d - 236.0f)) + 0.5f * Clamp01(1.0f - std::fabs(d - 228.0f));
     }
   Mask letters(image.width, image.height);
   DrawText(letters, {Face::SansBold, 104.0f, 0.84f, -1.0f}, "KORVALE", cx, 262.0f, 0.5f);
   DrawText(letters, {Face::SansBold, 96.0f, 1.0f, 22.0f}, "2005", cx, 372.0f, 0.5f);
   FillRect(letters, 70.0f, 290.0f, 442.0f, 293.0f);
-  const Mask inside = Erode(letters, 2.5f);
+  const Mask inside = Erode(letters, 1.6f);
   Mask small(image.width, image.height);
   DrawText(small, {Face::Sans, 26.0f, 1.0f, 9.0f}, "DEMO PARTY", cx, 150.0f, 0.5f);
 
@@ -58,12 +59,11 @@ void PaintTitle121(Image& image) {
   for (size_t i = 0; i < emblem.values.size(); ++i) {
     const float outline = letters.values[i] - inside.values[i];
     emblem.values[i] =
-        std::fmax(0.78f * rings.values[i],
-                  std::fmax(0.55f * outline + 0.14f * inside.values[i], 0.5f * small.values[i]));
+        std::fmax(0.36f * rings.values[i], std::fmax(0.36f * outline, 0.3f * small.values[i]));
   }
   const Mask halo = Blur(rings, 6);
   for (size_t i = 0; i < emblem.values.size(); ++i)
-    emblem.values[i] = std::fmin(1.0f, emblem.values[i] + 0.25f * halo.values[i]);
+    emblem.values[i] = std::fmin(1.0f, emblem.values[i] + 0.12f * halo.values[i]);
   ToGrey(image, emblem);
 }
 
@@ -74,32 +74,46 @@ void PaintInvitation183(Image& image) {
   // sits an eighth of the screen to the left, so its left 64 columns never show; the text is
   // centred on the visible part, columns 64 to 512. One picture row is 600/512 screen rows at
   // 800 x 600, so 21-pixel letters stand about 25 pixels tall there.
+  // The emblem's lines cross the lettering while it is read: the regular lines are set a
+  // little heavier than the face draws them, so that no stroke is as thin as a crossing line.
   Mask mask(image.width, image.height);
+  Mask regular(image.width, image.height);
   const float cx = 288.0f;
   Line(mask, Face::SansBold, 40.0f, 1.0f, "KORVALE 2005", cx, 294.0f);
-  Line(mask, Face::Sans, 19.0f, 3.0f, "the demo party by the sea", cx, 318.0f);
+  Line(mask, Face::SansBold, 19.0f, 2.5f, "the demo party by the sea", cx, 318.0f);
   Line(mask, Face::SansBold, 24.0f, 0.0f, "5 - 7 August 2005", cx, 350.0f);
-  Line(mask, Face::Sans, 21.0f, 0.0f, "Harbour Hall, Korvale", cx, 374.0f);
+  Line(mask, Face::SansBold, 22.0f, 0.0f, "Harbour Hall, Korvale", cx, 374.0f);
   FillRect(mask, cx - 110.0f, 386.0f, cx + 110.0f, 387.5f, 0.8f);
   Line(mask, Face::SansBold, 21.0f, 0.0f, "demo \u00b7 64k \u00b7 4k \u00b7 music \u00b7 graphics",
        cx, 410.0f);
-  Line(mask, Face::Sans, 21.0f, 0.0f, "photo \u00b7 wild \u00b7 live acts \u00b7 seminars", cx,
+  Line(regular, Face::Sans, 21.0f, 0.0f, "photo \u00b7 wild \u00b7 live acts \u00b7 seminars", cx,
        434.0f);
-  Line(mask, Face::Sans, 21.0f, 0.0f, "sauna \u00b7 barbecue \u00b7 sleeping area", cx, 458.0f);
+  Line(regular, Face::Sans, 21.0f, 0.0f, "sauna \u00b7 barbecue \u00b7 sleeping area", cx, 458.0f);
   Line(mask, Face::SansBold, 22.0f, 0.0f, "Bring your machine and your friends.", cx, 490.0f);
-  ToGrey(image, WithGlow(mask, 3, 0.2f));
+  const Mask heavier = Dilate(regular, 0.5f);
+  for (size_t i = 0; i < mask.values.size(); ++i)
+    mask.values[i] = std::fmin(1.0f, mask.values[i] + heavier.values[i]);
+  ToGrey(image, WithGlow(mask, 3, 0.1f));
 }
 
 void PaintCubeOverlay182(Image& image) {
   // Added white over the lattice's light grey is the brightest mark there is, yet it stands out
   // from the bare grey only by a little; what is left to work with is ink: big, heavy letters,
   // set tight and thickened, in the lower third where the cubes pile up and darken the frame.
+  // Each line is as big as it can be while it keeps inside the middle nine tenths of the width,
+  // where a projector that crops the picture's edges still shows it.
   Mask mask(image.width, image.height);
-  Line(mask, Face::SansBold, 76.0f, 0.0f, "5 - 7 AUGUST", 256.0f, 356.0f);
-  Line(mask, Face::SansBold, 68.0f, 0.0f, "KORVALE 2005", 256.0f, 424.0f);
-  Line(mask, Face::SansBold, 34.0f, 0.0f, "DEMO \u00b7 MUSIC \u00b7 GRAPHICS \u00b7 WILD", 256.0f,
-       470.0f);
-  ToGrey(image, Dilate(mask, 1.5f));
+  constexpr float kDilate = 1.5f;
+  const float widest = 0.9f * float(image.width) - 2.0f * (kDilate + 2.0f);
+  const auto fitted = [&](float size, const char* text, float baseline) {
+    const float width = MeasureText({Face::SansBold, size, screenSqueeze, 0.0f}, text);
+    Line(mask, Face::SansBold, std::fmin(size, size * widest / width), 0.0f, text, 256.0f,
+         baseline);
+  };
+  fitted(76.0f, "5 - 7 AUGUST", 356.0f);
+  fitted(68.0f, "KORVALE 2005", 424.0f);
+  fitted(34.0f, "DEMO \u00b7 MUSIC \u00b7 GRAPHICS \u00b7 WILD", 468.0f);
+  ToGrey(image, Dilate(mask, kDilate));
 }
 
 void PaintTunnelOverlay197(Image& image) {

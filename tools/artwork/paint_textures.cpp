@@ -24,34 +24,41 @@ void PaintCubeTint122(Image& image) {
 
 void PaintTunnelWall131(Image& image) {
   // The tube stretches the picture about ten times along its length (t) against its girth (s),
-  // and streams it past at speed: streaks run along t, glowing rings cross it, and the plates
-  // are long in t so that they read as square once stretched. Every feature is periodic.
-  // The wall streams past at 1.1875 heights a second and fills the screen, so whatever rises
-  // and falls n times down the picture's height flashes 1.1875 n times a second over the whole
-  // view: two rings, halfway between the plates' seams, flash 2.4 times a second, under the 3
-  // a second that a viewer prone to seizures can take; a ring on a seam would be split by its
-  // dark line into two flashes. The lamps swell once down the height, the grit and streaks
-  // vary too faintly to count.
+  // and streams it past at speed: streaks run along t, plates with dark seams and rivets pass,
+  // and every feature is periodic. The wall streams past at 1.1875 heights a second and fills
+  // the screen, so whatever brightens a whole row of the picture brightens the whole view as
+  // it passes: a ring around the tube pulsed the frame from dark to light once a turn. So
+  // nothing bright spans a row: the glowing band winds round the tube as a helix (one turn of
+  // the picture's width per height), and the lamps, one short dim spot per column, sit at a
+  // different height in each column; each row holds about the same light, and the view's
+  // brightness stays steady while the band and the lamps stream by. A patch of the wall still
+  // brightens as the band passes it, 1.19 times a second; the lamps stay too small and dim to
+  // add a second flash to that.
+  constexpr float kTwoPi = 6.2831853f;
   Fill(image, [&](float x, float y) {
     const float u = x / float(image.width), v = y / float(image.height);
-    const float plateU = u * 8.0f, plateV = v * 2.0f;
+    const float plateU = u * 8.0f, plateV = v * 4.0f;
     const float seamU = std::fabs(plateU - std::round(plateU)) * 8.0f;  // 0 on a seam
     const float seamV = std::fabs(plateV - std::round(plateV)) * 20.0f;
     const float seam = Smoothstep(0.0f, 0.5f, std::fmin(seamU, seamV));
-    const float plate = HashUnit(int(std::floor(plateU)) & 7, int(std::floor(plateV)) & 1, 131u);
+    const int column = int(std::floor(plateU)) & 7;
+    const float plate = HashUnit(column, int(std::floor(plateV)) & 3, 131u);
     const float grit = Fbm(u * 16.0f, v * 2.0f, 4, 132u, 16, 2);
     const float streak = 0.5f + 0.5f * Fbm(u * 64.0f, v * 2.0f, 3, 133u, 64, 2);
     const Rgb metal =
-        Mix(Hex(0x1a2a4a), Hex(0x5b7396), 0.35f * plate + 0.4f * streak + 0.2f * grit);
-    const float ring =
-        std::pow(0.5f + 0.5f * std::cos(6.2831853f * (v - 0.25f + 0.05f * grit)), 48.0f);
-    const float light =
-        std::pow(0.5f + 0.5f * std::cos(6.2831853f * 8.0f * u), 6.0f) *
-        Smoothstep(0.4f, 0.9f, 0.5f + 0.5f * GradientNoise(u * 8.0f, v, 134u, 8, 1));
-    Rgb c = metal * (0.35f + 0.65f * seam);
-    // The rings stay below full strength: stretched over the tube's mouth they fill the edge of
-    // the screen, where the overlay's text has to stay readable.
-    c = c + Hex(0x40c8ff) * (0.5f * ring) + Hex(0xffa040) * (0.8f * light);
+        Mix(Hex(0x1a2a4a), Hex(0x6a84aa), 0.55f * plate + 0.3f * streak + 0.15f * grit);
+    // Rivets a little way in from each cross seam, two per plate: bright dots that stream by.
+    const float rivetV = std::fabs(plateV - std::round(plateV) - 0.08f) * 40.0f;
+    const float rivetU = std::fabs(std::fmod(plateU, 1.0f) - 0.5f) * 3.0f;
+    const float rivet = Clamp01(1.0f - std::hypot(rivetU * 8.0f, rivetV));
+    const float band = std::pow(0.5f + 0.5f * std::cos(kTwoPi * (v - u + 0.03f * grit)), 24.0f);
+    const float lampPhase = HashUnit(column, 0, 134u);
+    const float lamp = std::pow(0.5f + 0.5f * std::cos(kTwoPi * 8.0f * u), 6.0f) *
+                       std::pow(0.5f + 0.5f * std::cos(kTwoPi * (v - lampPhase)), 120.0f);
+    Rgb c = metal * (0.35f + 0.65f * seam) + Hex(0xc8d8f0) * (0.5f * rivet);
+    // The band stays below full strength: stretched over the tube's mouth it runs across the
+    // edge of the screen, where the overlay's text has to stay readable.
+    c = c + Hex(0x40c8ff) * (0.45f * band) + Hex(0xffa040) * (0.6f * lamp);
     return c;
   });
 }

@@ -7,7 +7,8 @@
 // SpectrumLevel(stream, 3.0, 0.225) at every frame of a 60 fps show, as the cube scene
 // does; prints per scene the frames on which it fires, the peak, the RMS level and the
 // energy share above 150 Hz. In the cube scene it also counts the kicks (every beat of
-// the score's 140 BPM grid there) that fired the probe at least once, and the frames
+// the score's 140 BPM grid there) that fired the probe at least once, the full ones on
+// beats 1 and 3 apart from the light ones on 2 and 4, with their levels, and the frames
 // that fired away from any kick; in the quiet passages, the frames that fired at all.
 // Per change of the show: the strongest onset (broadband spectral flux) within 30 ms,
 // its offset, strength and rank among the onsets within 2 s either side, and the
@@ -116,13 +117,14 @@ int main(int argc, char** argv) {
   // The cube scene jolts on the probe: which kicks make it jolt, and does anything else?
   const soundtrack::Span cube = soundtrack::kCubeDrop;
   const double beat = (cube.to - cube.from) / 32.0;
-  int kicks = 0, kicksFired = 0, strayFrames = 0, kicksShaking = 0;
-  float strongest = 0.0f, strongestStray = 0.0f;
+  int kicks = 0, kicksFired = 0, backbeatsFired = 0, strayFrames = 0, kicksShaking = 0;
+  float strongest = 0.0f, strongestStray = 0.0f, strongestBackbeat = 0.0f, weakestStrong = 1e9f;
   std::string shaking;
   for (int n = 0; n < 32; ++n) {
     const double kick = cube.from + n * beat;
     ++kicks;
     bool fired = false;
+    float strongestHere = 0.0f;
     // A kick should throw the lattice once: one run of firing frames, not a shake.
     int runs = 0;
     bool firedBefore = false;
@@ -141,10 +143,21 @@ int main(int argc, char** argv) {
         firedBefore = level > 0.225f;
         pattern += level > 0.225f ? '#' : '.';
       }
-      float& strongestHere = nearKick ? strongest : strongestStray;
-      strongestHere = std::max(strongestHere, level);
+      if (nearKick) {
+        strongestHere = std::max(strongestHere, level);
+      } else {
+        strongestStray = std::max(strongestStray, level);
+      }
     }
-    kicksFired += fired;
+    // Beats 1 and 3 of each bar carry the full kick, 2 and 4 the light one.
+    if (n % 2 == 0) {
+      kicksFired += fired;
+      strongest = std::max(strongest, strongestHere);
+      weakestStrong = std::min(weakestStrong, strongestHere);
+    } else {
+      backbeatsFired += fired;
+      strongestBackbeat = std::max(strongestBackbeat, strongestHere);
+    }
     if (runs > 1) {
       ++kicksShaking;
       char line[96];
@@ -153,11 +166,13 @@ int main(int argc, char** argv) {
     }
   }
   std::printf(
-      "\ncube lattice: %d of %d kicks (%.2f BPM) fire the probe; %d frames fire more than 0.3 s "
-      "after a kick\n",
-      kicksFired, kicks, 60.0 / beat, strayFrames);
-  std::printf("bin 1 level: up to %.3f on kicks, up to %.3f between them (threshold 0.225)\n",
-              strongest, strongestStray);
+      "\ncube lattice (%.2f BPM): %d of %d kicks on beats 1 and 3 fire the probe, %d of %d on "
+      "beats 2 and 4; %d frames fire more than 0.3 s after a kick\n",
+      60.0 / beat, kicksFired, kicks / 2, backbeatsFired, kicks / 2, strayFrames);
+  std::printf(
+      "bin 1 level: %.3f to %.3f on beats 1 and 3, up to %.3f on beats 2 and 4, up to %.3f "
+      "between kicks (threshold 0.225)\n",
+      weakestStrong, strongest, strongestBackbeat, strongestStray);
   std::printf("%d kicks fire the probe in more than one run of frames (the lattice shakes):\n%s",
               kicksShaking, shaking.c_str());
 

@@ -11,7 +11,8 @@
 // an impact (and mostly a stab), starting on its exact sample; the rhythm stops for
 // the eighth before it, and risers and rolls lead into it. The kick is tuned so that
 // its low band, around 43 Hz, reads clearly in the show's beat probe while nothing
-// else in the mix does.
+// else in the mix does; through the cube scene only the kicks on beats 1 and 3 do,
+// those on 2 and 4 being played light under a harder clap.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -43,6 +44,10 @@ enum Voice : uint32_t {
   Crash = 1 << 13,
   Impact = 1 << 14,
   Stab = 1 << 15,
+  // The kicks on beats 2 and 4 are played light, under the clap, below the beat probe's
+  // threshold: the cube lattice jolts on beats 1 and 3 only, a throw every 0.86 s
+  // rather than a strobe on every beat.
+  LightBackbeat = 1 << 16,
 };
 
 enum class Harmony { Bars, TwoBars, Cadence, Final };
@@ -73,7 +78,8 @@ constexpr std::array kSections{
     Section{0.0, 4, Kick | Bass | Hats | Roll | Pad | Arp | Riser, 3200.0f, 4000.0f, 0.8f,
             Harmony::Bars},
     // The cube lattice: the drop, the kick drives the beat probe.
-    Section{sceneChanges.cubeLattice, 32, kDrop | kBigHit, 4000.0f, 4000.0f, 1.0f, Harmony::Bars},
+    Section{sceneChanges.cubeLattice, 32, kDrop | LightBackbeat | kBigHit, 4000.0f, 4000.0f, 1.0f,
+            Harmony::Bars},
     // The pictures: a breakdown; the second picture starts the build.
     Section{sceneChanges.pictures, 25, Pad | Arp | SoftLead | kBigHit, 1200.0f, 2600.0f, 0.0f,
             Harmony::TwoBars},
@@ -102,6 +108,11 @@ constexpr std::array kSections{
     Section{0.0, 12, Pad | Arp | SoftLead | Crash, 1800.0f, 1200.0f, 0.0f, Harmony::Cadence},
     Section{0.0, 8, Pad | SoftLead | kHit, 1200.0f, 600.0f, 0.0f, Harmony::Final},
 };
+
+// The kick's velocities: the full kick's low band reads far above the beat probe's
+// threshold, the light one's well below it (kv2005-probe-report gives both levels).
+constexpr float kFullKick = 0.95f;
+constexpr float kLightKick = 0.3f;
 
 // After the last section the final chord and the reverb ring on for this long.
 constexpr double kTailSeconds = 6.0;
@@ -312,7 +323,7 @@ void RenderBar(Buses& buses, size_t barIndex) {
     if (section.harmony == Harmony::TwoBars && !lastBar) held = BarEnd(barIndex + 1) - bar.start;
     if (section.harmony == Harmony::Final) held = SectionEnd(bar.section) - bar.start;
     // The last chord rings into the tail.
-    const float level = (v & Kick) ? 0.05f : 0.038f;
+    const float level = (v & Kick) ? 0.05f : 0.034f;
     const float release = section.harmony == Harmony::Final ? 5.0f : 0.5f;
     for (int pitch : ChordTones(section, chord)) {
       RenderPadNote(buses, bar.start, held, pitch, level, Brightness, release);
@@ -337,7 +348,10 @@ void RenderBar(Buses& buses, size_t barIndex) {
     if (stopsForChange && lastBar && step >= bar.steps - 2) break;
     // A short last bar is a fill: the clap gives way to a snare run into the change.
     const bool fill = lastBar && bar.steps < 16 && (v & Kick);
-    if ((v & Kick) && inBeat == 0) RenderKick(buses, at, 0.95f, stepSeed);
+    if ((v & Kick) && inBeat == 0) {
+      const bool backbeat = step / 4 % 2 == 1;
+      RenderKick(buses, at, (v & LightBackbeat) && backbeat ? kLightKick : kFullKick, stepSeed);
+    }
     if ((v & Bass) && inBeat == 2) {
       RenderBass(buses, at, StepSample(bar, step + 1.5) - at, root, 0.8f);
     }
@@ -353,7 +367,8 @@ void RenderBar(Buses& buses, size_t barIndex) {
                 open ? 0.09f : 0.025f, (step % 2 == 0) ? -0.25f : 0.25f, stepSeed + 3);
     }
     if ((v & Clap) && !fill && (step == 4 || step == 12)) {
-      RenderClap(buses, at, 1.0f, stepSeed + 5);
+      // Over a light kick the clap carries the backbeat alone, so it hits harder.
+      RenderClap(buses, at, (v & LightBackbeat) ? 1.4f : 1.0f, stepSeed + 5);
     }
     if (fill && step >= bar.steps / 2) {
       RenderSnare(buses, at, 0.5f + 0.5f * static_cast<float>(step) / static_cast<float>(bar.steps),
