@@ -922,7 +922,8 @@ TEST_F(Capture, StagingLeftByDeadCapturesIsRemovedAndOnlyThat) {
   // Our staging folders, of captures that were killed: their lock files are left
   // behind, held by nobody.
   const std::vector<std::string> staleFolders{".kv2005-capture-" + dead,
-                                              ".kv2005-capture-" + dead + "-video"};
+                                              ".kv2005-capture-" + dead + "-video",
+                                              ".kv2005-capture-" + dead + "-flash"};
   // A capture in another PID namespace (a container sharing the folder) has a process id
   // that is free here; its lock, held, tells it is alive.
   const std::string otherNamespace = ".kv2005-capture-" + std::to_string(DeadPid()) + "-video";
