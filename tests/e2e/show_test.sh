@@ -9,7 +9,7 @@ arguments)  # --help and --version answer without a display; anything else is re
   # No display at all: the launch dialog, were it tried, would end the program with 1.
   # The music generator, installed beside the show in a build, answers the same way and
   # writes no file named like an option.
-  cd "$work"
+  cd "$work" || exit 1
   while IFS='|' read -r program arguments code expected; do
     read -ra words <<<"$arguments"
     code_got=0
@@ -18,7 +18,7 @@ arguments)  # --help and --version answer without a display; anything else is re
     expect_eq "exit code of $program $arguments" "$code" "$code_got"
     grep -qF -- "$expected" "$work/out" "$work/err" ||
       fail "$program $arguments: no '$expected' in: $(cat "$work/out" "$work/err")"
-    [ -z "$(ls -A "$work" | grep -v '^out$\|^err$')" ] ||
+    [ -z "$(find "$work" -mindepth 1 -maxdepth 1 ! -name out ! -name err)" ] ||
       fail "$program $arguments left: $(ls -A "$work")"
   done <<'CASES'
 KV2005|--help|0|Usage: kv2005 [--help | --version]

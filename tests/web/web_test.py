@@ -637,6 +637,13 @@ class Unpacking(unittest.TestCase):
             with open(os.path.join(self.bitmaps, name), "rb") as a, \
                     open(os.path.join(self.work, name), "rb") as b:
                 self.assertTrue(a.read() == b.read(), name)
+        # The ids the page requires of the bundle are these very pictures.
+        required = subprocess.run(
+            ["node", "-e", "process.stdout.write(require(process.argv[1]).kvBundledPictureIds"
+             ".join(' '))", os.path.join(ROOT, "platform", "web", "loader.js")],
+            capture_output=True, text=True, check=True).stdout.split()
+        self.assertEqual(sorted(int(i) for i in required),
+                         sorted(int(n[:-4]) for n in desktop if n != banner + ".bmp"))
 
     def test_damaged_bundle_is_found(self):
         with open(os.path.join(SITE, "kv2005-pictures.bin"), "rb") as whole:
