@@ -625,8 +625,10 @@ TEST_F(Capture, NamesAndMusicChangedMidRunKeepEveryEarlierFileAndAreNoPass) {
     const std::string table = folder + "/flashes.tsv";
     std::ofstream(table) << "the earlier table";
     std::ofstream(folder + "/target") << "not to be written";
+    // 600 frames: long enough to change a name after the 30th, short enough for the
+    // sanitized pass.
     std::vector<std::string> arguments{"--music", music,  "--size", "160x120", "--fps",
-                                       "60",      "--to", "40",     "--png",   folder + "/frames",
+                                       "30",      "--to", "20",     "--png",   folder + "/frames",
                                        "--flash", table};
     if (c.video) arguments.insert(arguments.end(), {"--video", folder + "/show.mp4"});
     const pid_t child = capture_test::StartCapture(arguments, folder + "/../err");
