@@ -7,8 +7,8 @@ case "$scenario" in
 
 arguments)  # --help and --version answer without a display; anything else is refused
   # No display at all: the launch dialog, were it tried, would end the program with 1.
-  # The music generator, installed beside the show in a build, answers the same way and
-  # writes no file named like an option.
+  # The music's generator and its report, built beside the show, answer the same way; the
+  # generator writes no file named like an option.
   cd "$work" || exit 1
   while IFS='|' read -r program arguments code expected; do
     read -ra words <<<"$arguments"
@@ -31,6 +31,9 @@ SOUNDTRACK_TOOL|--help|0|Usage: kv2005-make-soundtrack OUTPUT.ogg
 SOUNDTRACK_TOOL|--version|0|kv2005-make-soundtrack 1.
 SOUNDTRACK_TOOL|--quality 3|2|kv2005-make-soundtrack: unknown option '--quality'
 SOUNDTRACK_TOOL||2|Usage: kv2005-make-soundtrack OUTPUT.ogg
+PROBE_TOOL|--help|0|Usage: kv2005-probe-report MUSIC.ogg
+PROBE_TOOL|--version|0|kv2005-probe-report 1.
+PROBE_TOOL|-v|2|kv2005-probe-report: unknown option '-v'
 CASES
   ;;
 
