@@ -90,8 +90,11 @@ int WinMain(ModuleInstance*, ModuleInstance*, const char*, int) {
   CloseDisplay();
   // Music that passed the check but still failed to open (the device taken, the file
   // changed in between): once the desktop is back, the viewer learns why the show
-  // ended without music; the exit code stays what it is, as callers may rely on it.
+  // ended without music; the exit code stays what it is, as callers may rely on it. The
+  // show's window goes first, its close taken the default way (hidden or destroyed), so
+  // the box is not left standing over a dead black window.
   if (!MusicFailure().empty()) {
+    platform::DefWindowProc(mainWindow, platform::WM_CLOSE, 0, 0);
     platform::MessageBox(MusicFailure().c_str(), "ERROR", platform::MB_ICONEXCLAMATION);
   }
   return static_cast<int>(message.wParam);

@@ -14,7 +14,7 @@
 #                                  (the other arguments, in any order, name test cases)
 set -euo pipefail
 
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$(readlink -f "$0")")/.." && pwd)
 out=${KV_WEB_BUILD_DIR:-$root/build-web}
 deps=$out/deps
 prefix=$deps/prefix

@@ -11,7 +11,7 @@
 #                                      (the other arguments, in any order, go to ctest)
 set -euo pipefail
 
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$(readlink -f "$0")")/.." && pwd)
 out=${KV_WINDOWS_BUILD_DIR:-$root/build-windows}
 # The cross-built libraries; scripts/check-reproducible.sh shares one set between builds.
 deps=${KV_WINDOWS_DEPS_DIR:-$out/deps}

@@ -8,7 +8,7 @@
 # so a compiler output that changes from run to run shows too. Both use the Windows
 # libraries cross-built once for the tree (build-windows/deps, made here if missing).
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$(readlink -f "$0")")/.." && pwd)
 # shellcheck source=lib/args.sh
 . "$root/scripts/lib/args.sh"
 for argument in "$@"; do

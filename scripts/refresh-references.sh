@@ -4,7 +4,7 @@
 # frame rate they are drawn at): builds kv2005-capture and the visual test, then runs
 # the test in update mode. Look at every picture it lists before committing them.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$(readlink -f "$0")")/.." && pwd)
 # shellcheck source=lib/args.sh
 . "$root/scripts/lib/args.sh"
 for argument in "$@"; do

@@ -4,7 +4,7 @@
 # (each exactly the frame the live show draws at that music time), and writes them
 # to docs/. Look at them before committing.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$(readlink -f "$0")")/.." && pwd)
 # shellcheck source=lib/args.sh
 . "$root/scripts/lib/args.sh"
 for argument in "$@"; do

@@ -2,7 +2,7 @@
 # Installs what is missing for the show alone (no test tools), builds it, and starts
 # it from the build folder, where the build renders its music.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$(readlink -f "$0")")/.." && pwd)
 # shellcheck source=lib/args.sh
 . "$root/scripts/lib/args.sh"
 for argument in "$@"; do

@@ -6,7 +6,7 @@
 # suppressed by library in tests/sanitizers/lsan.supp. scripts/test.sh calls this
 # after the normal build's tests.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$(readlink -f "$0")")/.." && pwd)
 # shellcheck source=lib/args.sh
 . "$root/scripts/lib/args.sh"
 for argument in "$@"; do

@@ -7,7 +7,7 @@
 # package and the Windows zip are reproducible builds both twice more and runs apart
 # (scripts/check-reproducible.sh), to keep this command within CI's half hour.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$(readlink -f "$0")")/.." && pwd)
 # shellcheck source=lib/args.sh
 . "$root/scripts/lib/args.sh"
 for argument in "$@"; do

@@ -9,6 +9,40 @@
 
 // ---- Unpacking and checking (also run by the tests outside a browser) -------------
 
+// The pictures the bundle must hold: every bitmap of the show but the launch dialog's,
+// which the module carries itself (the web tests hold this to the build's pictures).
+const kvBundledPictureIds = [101, 106, 121, 122, 131, 138, 180, 182, 183, 197, 198, 201, 202,
+                             203, 206, 209, 210, 211, 212, 213];
+// The show's pictures are 1.6 MB at most and 20 MB together; headers that claim more
+// than these are damaged, and nothing that large is made for them.
+const kvMaxPictureBytes = 16 << 20;
+const kvMaxBundleBytes = 64 << 20;
+
+// The zlib stream inflated into a buffer of exactly `length` bytes, piece by piece as
+// it comes: a stream that would give more is stopped there, so a few bytes on the wire
+// can never become gigabytes in memory. Null when the stream is damaged or not that long.
+async function kvInflateExactly(deflated, length) {
+  const reader = new Blob([deflated]).stream()
+    .pipeThrough(new DecompressionStream('deflate')).getReader();
+  const out = new Uint8Array(length);
+  let at = 0;
+  try {
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      if (value.length > length - at) {
+        reader.cancel().catch(() => {});
+        return null;
+      }
+      out.set(value, at);
+      at += value.length;
+    }
+  } catch (error) {
+    return null;
+  }
+  return at === length ? out : null;
+}
+
 // The packed picture back to the very BMP file it was packed from.
 async function kvUnpackBitmap(packed) {
   const damaged = what => new Error('a packed picture is damaged (' + what + ')');
@@ -17,16 +51,11 @@ async function kvUnpackBitmap(packed) {
   }
   const view = new DataView(packed.buffer, packed.byteOffset, packed.byteLength);
   const [size, pixelsAt, stride, rows, pixel] = [4, 8, 12, 16, 20].map(at => view.getUint32(at, true));
-  if (pixel < 1 || pixel > 4 || pixelsAt + stride * rows !== size) throw damaged('its header');
-  const stream = new Blob([packed.subarray(24)]).stream()
-    .pipeThrough(new DecompressionStream('deflate'));
-  let raw;
-  try {
-    raw = new Uint8Array(await new Response(stream).arrayBuffer());
-  } catch (error) {
-    throw damaged('its data');
+  if (pixel < 1 || pixel > 4 || pixelsAt + stride * rows !== size || size > kvMaxPictureBytes) {
+    throw damaged('its header');
   }
-  if (raw.length !== pixelsAt + rows * (stride + 1)) throw damaged('its length');
+  const raw = await kvInflateExactly(packed.subarray(24), pixelsAt + rows * (stride + 1));
+  if (!raw) throw damaged('its data or its length');
   const out = new Uint8Array(size);
   out.set(raw.subarray(0, pixelsAt));
   // One loop per prediction, the first pixel of a row apart (it has nothing to its left):
@@ -74,8 +103,9 @@ async function kvUnpackBitmap(packed) {
 }
 
 // The bundle of packed pictures (tools/bitmap_pack --bundle) back to its BMP files,
-// by id; an error says what is wrong with it.
-async function kvUnpackPictures(bundle) {
+// by id; an error says what is wrong with it. A picture given twice (one would silently
+// stand for the other) or one of `expected` missing is an error naming the id.
+async function kvUnpackPictures(bundle, expected = kvBundledPictureIds) {
   if (bundle.length < 8 || String.fromCharCode(...bundle.subarray(0, 4)) !== 'KVPS') {
     throw new Error('it is not a bundle of pictures');
   }
@@ -83,6 +113,22 @@ async function kvUnpackPictures(bundle) {
   const count = view.getUint32(4, true);
   let at = 8 + 8 * count;
   if (count === 0 || at > bundle.length) throw new Error('its table is damaged');
+  const ids = new Set();
+  for (let i = 0; i < count; ++i) {
+    const id = view.getUint32(8 + 8 * i, true);
+    if (ids.has(id)) throw new Error('picture ' + id + ' is in it twice');
+    ids.add(id);
+  }
+  for (const id of expected) {
+    if (!ids.has(id)) throw new Error('picture ' + id + ' is missing from it');
+  }
+  // What the pictures' headers claim together, before any is inflated.
+  let claimed = 0;
+  for (let i = 0, from = at; i < count && from + 8 <= bundle.length; ++i) {
+    claimed += view.getUint32(from + 4, true);
+    from += view.getUint32(12 + 8 * i, true);
+  }
+  if (claimed > kvMaxBundleBytes) throw new Error('its pictures claim more bytes than the show has');
   const pictures = new Map();
   for (let i = 0; i < count; ++i) {
     const id = view.getUint32(8 + 8 * i, true), size = view.getUint32(12 + 8 * i, true);
@@ -139,7 +185,7 @@ function kvOggProblem(bytes) {
 }
 
 if (typeof module === 'object' && module.exports) {
-  module.exports = { kvUnpackBitmap, kvUnpackPictures, kvOggProblem };
+  module.exports = { kvUnpackBitmap, kvUnpackPictures, kvOggProblem, kvBundledPictureIds };
 }
 
 // ---- The page ------------------------------------------------------------------

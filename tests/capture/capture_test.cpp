@@ -443,6 +443,19 @@ TEST_F(Capture, FailuresLeaveNothingBehind) {
   fs::permissions(out + "/read-only-frames/000012.png", fs::perms::owner_read);
   // A folder of frames the video is named into.
   fs::create_directories(out + "/among");
+  // The music the capture reads, under other names: a symbolic link and a hard link to
+  // it, a copy named like a frame, and a hard link among frames.
+  const std::string music = out + "/music.ogg";
+  fs::copy_file(Music(), music);
+  fs::create_symlink(music, out + "/music-link.ogg");
+  fs::create_hard_link(music, out + "/music-hard.ogg");
+  fs::create_directories(out + "/music-among");
+  fs::copy_file(Music(), out + "/music-among/000011.png");
+  fs::create_symlink(out + "/music-among/000011.png", out + "/frame-link.ogg");
+  fs::create_directories(out + "/music-linked-among");
+  fs::create_hard_link(music, out + "/music-linked-among/000013.png");
+  // An earlier table, which a failed run keeps.
+  std::ofstream(out + "/kept.tsv") << "the earlier table";
 
   struct Case {
     const char* what;
@@ -494,13 +507,70 @@ TEST_F(Capture, FailuresLeaveNothingBehind) {
       {"the video named like a frame of the PNG folder",
        {"--png", out + "/among", "--video", out + "/among/000012.png"},
        {},
-       1,
-       "'" + out + "/among/000012.png' is also the name of a frame"},
+       2,
+       "the video '" + out + "/among/000012.png' is also the name of a frame"},
       {"the video named like a frame, through another path",
        {"--png", out + "/among", "--video", out + "/among/../among/./000015.png"},
        {},
-       1,
+       2,
        "is also the name of a frame"},
+      {"the flash table named like a frame",
+       {"--png", out + "/among", "--flash", out + "/among/000014.png"},
+       {},
+       2,
+       "the flash table '" + out + "/among/000014.png' is also the name of a frame"},
+      {"the flash table over the music",
+       {"--music", music, "--flash", music},
+       {},
+       2,
+       "the flash table '" + music + "' is the music '" + music + "'"},
+      {"the video over the music, spelled another way",
+       {"--music", music, "--video", out + "/./among/../music.ogg"},
+       {},
+       2,
+       "the video '" + out + "/./among/../music.ogg' is the music"},
+      {"the video over a hard link of the music",
+       {"--music", out + "/music-hard.ogg", "--video", music},
+       {},
+       2,
+       "the video '" + music + "' is the music '" + out + "/music-hard.ogg'"},
+      {"the flash table over the music read through a symbolic link",
+       {"--music", out + "/music-link.ogg", "--flash", music},
+       {},
+       2,
+       "the flash table '" + music + "' is the music"},
+      {"the flash table and the video one file",
+       {"--video", folder + "/show.mp4", "--flash", folder + "/./show.mp4"},
+       {},
+       2,
+       "the flash table '" + folder + "/./show.mp4' is the video '" + folder + "/show.mp4'"},
+      {"the music named like a frame",
+       {"--music", out + "/music-among/000011.png", "--png", out + "/music-among"},
+       {},
+       2,
+       "the music '" + out + "/music-among/000011.png' is also the name of a frame"},
+      {"the music hard-linked as a frame",
+       {"--music", music, "--png", out + "/music-linked-among"},
+       {},
+       2,
+       "the music '" + music + "' is also the frame '" + out + "/music-linked-among/000013.png'"},
+      {"the music read through a symbolic link to a frame",
+       {"--music", out + "/frame-link.ogg", "--png", out + "/music-among"},
+       {},
+       2,
+       "the music '" + out + "/frame-link.ogg' is also the name of a frame"},
+      // Found before the first frame: a day of frames at 1000 fps would take days.
+      {"a flash table in a missing folder",
+       {"--fps", "1000", "--to", "86400", "--png", folder + "/frames", "--flash",
+        out + "/missing/t.tsv"},
+       {},
+       1,
+       "cannot write the flash table '" + out + "/missing/t.tsv'"},
+      {"ffmpeg gives up, with a flash table",
+       {"--video", folder + "/show.mp4", "--flash", out + "/kept.tsv"},
+       {"PATH=" + fakeBin},
+       1,
+       "ffmpeg"},
   };
   for (const Case& c : cases) {
     fs::create_directories(folder);
@@ -522,6 +592,87 @@ TEST_F(Capture, FailuresLeaveNothingBehind) {
   EXPECT_EQ(ListFolder(out + "/read-only-frames"), std::vector<std::string>{"000012.png"});
   EXPECT_EQ(capture_test::ReadFile(out + "/read-only-frames/000012.png"), "kept");
   EXPECT_EQ(ListFolder(out + "/among"), std::vector<std::string>{});
+  EXPECT_EQ(capture_test::ReadFile(music), capture_test::ReadFile(Music()));
+  EXPECT_EQ(ListFolder(out + "/music-among"), std::vector<std::string>{"000011.png"});
+  EXPECT_EQ(capture_test::ReadFile(out + "/music-among/000011.png"),
+            capture_test::ReadFile(Music()));
+  EXPECT_EQ(capture_test::ReadFile(out + "/kept.tsv"), "the earlier table");
+}
+
+// What changes under the capture's names while it draws: the flash table's name turned
+// into a symbolic link or a pipe is neither written through nor waited on; a video that
+// can no longer go in place keeps the earlier table too; music cut short fails the run,
+// a screening with it.
+TEST_F(Capture, NamesAndMusicChangedMidRunKeepEveryEarlierFileAndAreNoPass) {
+  enum class Change { kTableToLink, kTableToPipe, kVideoReadOnly, kMusicCut };
+  struct Case {
+    const char* what;
+    Change change;
+    bool video;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"the table's name turned into a symbolic link", Change::kTableToLink, false,
+       "a symbolic link"},
+      {"the table's name turned into a pipe", Change::kTableToPipe, false, "a device, pipe"},
+      {"the video's name made read-only", Change::kVideoReadOnly, true, "everything is as it was"},
+      {"the music cut short", Change::kMusicCut, false, "the screening is no pass"},
+  };
+  for (const Case& c : cases) {
+    const std::string folder = MakeTempFolder();
+    const std::string music = folder + "/music.ogg";
+    fs::copy_file(Music(), music);
+    const std::string table = folder + "/flashes.tsv";
+    std::ofstream(table) << "the earlier table";
+    std::ofstream(folder + "/target") << "not to be written";
+    // 600 frames: long enough to change a name after the 30th, short enough for the
+    // sanitized pass.
+    std::vector<std::string> arguments{"--music", music,  "--size", "160x120", "--fps",
+                                       "30",      "--to", "20",     "--png",   folder + "/frames",
+                                       "--flash", table};
+    if (c.video) arguments.insert(arguments.end(), {"--video", folder + "/show.mp4"});
+    const pid_t child = capture_test::StartCapture(arguments, folder + "/../err");
+    ASSERT_GT(child, 0);
+    const std::string staging = folder + "/frames/.kv2005-capture-" + std::to_string(child);
+    ASSERT_TRUE(
+        WaitUntil([&] { return fs::exists(staging + "/000030.png"); }, std::chrono::seconds(60)))
+        << c.what;
+    switch (c.change) {
+      case Change::kTableToLink:
+        fs::remove(table);
+        fs::create_symlink(folder + "/target", table);
+        break;
+      case Change::kTableToPipe:
+        fs::remove(table);
+        ASSERT_EQ(mkfifo(table.c_str(), 0644), 0);
+        break;
+      case Change::kVideoReadOnly:
+        std::ofstream(folder + "/show.mp4") << "kept";
+        fs::permissions(folder + "/show.mp4", fs::perms::owner_read);
+        break;
+      case Change::kMusicCut:
+        fs::resize_file(music, fs::file_size(music) / 3);
+        break;
+    }
+    EXPECT_EQ(ExitWithin(child, std::chrono::seconds(100)), 1) << c.what;
+    const std::string err = capture_test::ReadFile(folder + "/../err");
+    EXPECT_NE(err.find(c.message), std::string::npos) << c.what << ": " << err;
+    EXPECT_EQ(capture_test::ReadFile(folder + "/target"), "not to be written") << c.what;
+    struct stat info {};
+    ASSERT_EQ(lstat(table.c_str(), &info), 0) << c.what;
+    if (c.change == Change::kTableToLink) {
+      EXPECT_TRUE(S_ISLNK(info.st_mode)) << c.what;
+    } else if (c.change == Change::kTableToPipe) {
+      EXPECT_TRUE(S_ISFIFO(info.st_mode)) << c.what;
+    } else {
+      EXPECT_EQ(capture_test::ReadFile(table), "the earlier table") << c.what;
+    }
+    // Nothing of the run's own is left: no frames, no staging.
+    std::vector<std::string> expected{"flashes.tsv", "music.ogg", "target"};
+    if (c.video) expected.push_back("show.mp4");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(ListFolder(folder), expected) << c.what;
+  }
 }
 
 // Each finds the missing folders made or being made by the other: a folder that is
@@ -773,7 +924,8 @@ TEST_F(Capture, StagingLeftByDeadCapturesIsRemovedAndOnlyThat) {
   // Our staging folders, of captures that were killed: their lock files are left
   // behind, held by nobody.
   const std::vector<std::string> staleFolders{".kv2005-capture-" + dead,
-                                              ".kv2005-capture-" + dead + "-video"};
+                                              ".kv2005-capture-" + dead + "-video",
+                                              ".kv2005-capture-" + dead + "-flash"};
   // A capture in another PID namespace (a container sharing the folder) has a process id
   // that is free here; its lock, held, tells it is alive.
   const std::string otherNamespace = ".kv2005-capture-" + std::to_string(DeadPid()) + "-video";
@@ -841,8 +993,12 @@ TEST_F(Capture, StopSignalsEndALongCapturePromptlyAndLeaveNothing) {
     int signal;
     Moment moment;
     Encoder encoder;
+    // A day of frames at 1000 fps, PNG only: the names of 86.4 million frames are
+    // neither listed nor checked one by one before the first is drawn.
+    bool dayLong = false;
   };
   const Case cases[] = {
+      {"SIGINT on a day-long range at 1000 fps", SIGINT, Moment::kStartingUp, Encoder::kReal, true},
       {"SIGTERM at once", SIGTERM, Moment::kAtOnce, Encoder::kReal},
       {"SIGTERM while starting up", SIGTERM, Moment::kStartingUp, Encoder::kReal},
       {"SIGINT while encoding", SIGINT, Moment::kEncoding, Encoder::kReal},
@@ -867,10 +1023,20 @@ TEST_F(Capture, StopSignalsEndALongCapturePromptlyAndLeaveNothing) {
       fs::permissions(bin + "/ffmpeg", fs::perms::owner_all);
       environment.push_back("PATH=" + bin + ":" + getenv("PATH"));
     }
+    const std::vector<std::string> arguments =
+        c.dayLong ? std::vector<std::string>{"--music", Music(),
+                                             "--size",  "32x24",
+                                             "--fps",   "1000",
+                                             "--to",    "86400",
+                                             "--png",   folder + "/new/a/frames"}
+                  : std::vector<std::string>{"--music", Music(),
+                                             "--size",  "320x240",
+                                             "--fps",   "60",
+                                             "--to",    "40",
+                                             "--video", folder + "/show.mp4",
+                                             "--png",   folder + "/new/a/frames"};
     const pid_t child = capture_test::StartCapture(
-        {"--music", Music(), "--size", "320x240", "--fps", "60", "--to", "40", "--video",
-         folder + "/show.mp4", "--png", folder + "/new/a/frames"},
-        folder + "/../err-" + std::to_string(c.signal), environment);
+        arguments, folder + "/../err-" + std::to_string(c.signal), environment);
     ASSERT_GT(child, 0);
     // The PNG staging folder is made first (with the folders above it), before the music
     // is staged and the scenes are loaded; the video's file grows once ffmpeg has frames.
@@ -880,6 +1046,8 @@ TEST_F(Capture, StopSignalsEndALongCapturePromptlyAndLeaveNothing) {
     if (c.moment == Moment::kStartingUp) {
       ASSERT_TRUE(WaitUntil([&] { return fs::exists(staging); }, std::chrono::seconds(60)))
           << c.what;
+      // Past the checks of the names, among the frames.
+      if (c.dayLong) std::this_thread::sleep_for(std::chrono::seconds(2));
     } else if (c.moment == Moment::kEncoding) {
       ASSERT_TRUE(WaitUntil(
           [&] {

@@ -5,6 +5,38 @@
 scenario=$1
 case "$scenario" in
 
+arguments)  # --help and --version answer without a display; anything else is refused
+  # No display at all: the launch dialog, were it tried, would end the program with 1.
+  # The music's generator and its report, built beside the show, answer the same way; the
+  # generator writes no file named like an option.
+  cd "$work" || exit 1
+  while IFS='|' read -r program arguments code expected; do
+    read -ra words <<<"$arguments"
+    code_got=0
+    env -u DISPLAY -u WAYLAND_DISPLAY "${!program}" "${words[@]}" >"$work/out" 2>"$work/err" ||
+      code_got=$?
+    expect_eq "exit code of $program $arguments" "$code" "$code_got"
+    grep -qF -- "$expected" "$work/out" "$work/err" ||
+      fail "$program $arguments: no '$expected' in: $(cat "$work/out" "$work/err")"
+    [ -z "$(find "$work" -mindepth 1 -maxdepth 1 ! -name out ! -name err)" ] ||
+      fail "$program $arguments left: $(ls -A "$work")"
+  done <<'CASES'
+KV2005|--help|0|Usage: kv2005 [--help | --version]
+KV2005|--version|0|kv2005 1.
+KV2005|--fullscreen|2|kv2005: unknown argument '--fullscreen'; the show takes no arguments
+KV2005|--help extra|2|kv2005: unknown argument 'extra'
+KV2005|--version --help|2|--help and --version go alone
+KV2005|-h|2|Try 'kv2005 --help'.
+SOUNDTRACK_TOOL|--help|0|Usage: kv2005-make-soundtrack OUTPUT.ogg
+SOUNDTRACK_TOOL|--version|0|kv2005-make-soundtrack 1.
+SOUNDTRACK_TOOL|--quality 3|2|kv2005-make-soundtrack: unknown option '--quality'
+SOUNDTRACK_TOOL||2|Usage: kv2005-make-soundtrack OUTPUT.ogg
+PROBE_TOOL|--help|0|Usage: kv2005-probe-report MUSIC.ogg
+PROBE_TOOL|--version|0|kv2005-probe-report 1.
+PROBE_TOOL|-v|2|kv2005-probe-report: unknown option '-v'
+CASES
+  ;;
+
 dialog-escape)  # Escape in the launch dialog ends the program before any window
   start_xvfb 800 600
   start_show
@@ -273,6 +305,27 @@ music-missing | music-damaged | music-link-loop | no-sound-device)
   grep -q "$reason" "$work/stderr" || fail "no line naming $reason"
   expect_eq "stderr lines" 1 "$(wc -l <"$work/stderr")"
   [ -s "$work/stdout" ] && fail "standard output is not empty"
+  ;;
+
+music-lost-at-start-up)  # the music goes after the check: the window goes before the box
+  # The question about the refused mode comes after the music was checked and before it
+  # is opened for real: the file removed then fails the late open.
+  mkdir -p "$work/app/datas"
+  cp "$KV2005" "$work/app/kv2005"
+  cp "$DATA_DIR/datas/kv2005-4.ogg" "$work/app/datas/"
+  KV2005=$work/app/kv2005
+  start_xvfb 1024 768
+  start_show "$work/app"
+  accept_dialog
+  question=$(find_window "Jovo GL") || fail "no question box"
+  rm "$work/app/datas/kv2005-4.ogg"
+  press "$question" Return
+  box=$(find_window ERROR 60) || fail "no box saying why the show ended"
+  sleep 1
+  find_window VSK 1 >/dev/null && fail "the show's window is still on the screen behind the box"
+  press "$box" Return
+  expect_exit 0
+  grep -q "datas/kv2005-4.ogg" "$work/stderr" || fail "no line naming the music file"
   ;;
 
 music-beside-program)  # started from another folder, the show finds its music beside it

@@ -67,15 +67,27 @@ refresh-references.sh|all|2|refresh-references: unknown argument 'all'
 refresh-stills.sh|--help|0|usage: scripts/refresh-stills.sh
 refresh-stills.sh|-f|2|refresh-stills: unknown argument '-f'
 release.sh|--help|0|usage: scripts/release.sh [--to SECONDS]
-release.sh|--to -5|2|release: --to takes a positive number of seconds, not '-5'
-release.sh|--to 0|2|--to takes a positive number of seconds, not '0'
-release.sh|--to 1e9|2|--to takes a positive number of seconds, not '1e9'
+release.sh|--to -5|2|release: --to takes a positive number of seconds, such as 20 or 13.5, at most 86400, not '-5'
+release.sh|--to 0|2|at most 86400, not '0'
+release.sh|--to 0.000|2|at most 86400, not '0.000'
+release.sh|--to 1e9|2|at most 86400, not '1e9'
+release.sh|--to 5.|2|at most 86400, not '5.'
+release.sh|--to .5|2|at most 86400, not '.5'
+release.sh|--to 86401|2|at most 86400, not '86401'
+release.sh|--to 86400.01|2|at most 86400, not '86400.01'
+release.sh|--to 0000000086401|2|at most 86400, not '0000000086401'
+release.sh|--to 123456789012345678901234567890123|2|not '123456789012345678901234567890123'
 release.sh|--to|2|release: --to needs a value
 release.sh|--to 5 extra|2|release: unknown argument 'extra'
 release.sh|--from 5|2|release: unknown argument '--from'
 run.sh|--help|0|usage: scripts/run.sh
 run.sh|--fullscreen|2|run: unknown argument '--fullscreen'
 sanitize.sh|--help|0|usage: scripts/sanitize.sh
+screen-flashes.sh|--help|0|usage: scripts/screen-flashes.sh [WxH...]
+screen-flashes.sh|--bogus|2|screen-flashes: unknown argument '--bogus'
+screen-flashes.sh|-h|2|screen-flashes: unknown argument '-h'
+screen-flashes.sh|320x240 80x|2|screen-flashes: unknown argument '80x'
+screen-flashes.sh|80000x600|2|screen-flashes: '80000x600' is not a size such as 800x600
 sanitize.sh|--tests|2|sanitize: unknown argument '--tests'
 setup.sh|--help|0|usage: scripts/setup.sh
 setup.sh|--bogus|2|unknown purpose '--bogus'
@@ -126,6 +138,133 @@ PATH=$release/bin:$PATH timeout 60 "$release/scripts/release.sh" --to 5 >/dev/nu
   fail "a failed release did not keep the last one's video"
 left=$(ls -A "$release/release")
 [ "$left" = "kv2005-9.8.7" ] || fail "a failed release left: $left"
+
+# Started through a symbolic link from elsewhere, a script finds the tree it lives in.
+make_tree "$work/link-tree"
+mkdir -p "$work/links"
+for script in "$source_scripts"/*.sh; do
+  name=$(basename "$script")
+  ln -s "$work/link-tree/scripts/$name" "$work/links/$name"
+  printed=$(cd "$work" && timeout 60 "$work/links/$name" --help 2>&1) ||
+    fail "$name through a symbolic link: exit $?: $printed"
+  grep -q '^usage: ' <<<"$printed" || fail "$name through a symbolic link printed: $printed"
+done
+
+# The screening gives the capture's exit codes and shows what the capture said beside
+# its verdict: a failing screening is 3, a failed capture 1 (music cut short among them).
+screen=$work/screen-tree
+make_tree "$screen"
+printf '#!/bin/sh\nexit 0\n' >"$screen/bin/cmake"
+mkdir -p "$screen/build"
+while IFS='|' read -r capture code expected; do
+  printf '#!/bin/sh\n%s\n' "$capture" >"$screen/build/kv2005-capture"
+  chmod +x "$screen/build/kv2005-capture"
+  printed=$(PATH=$screen/bin:$PATH timeout 60 "$screen/scripts/screen-flashes.sh" 64x48 2>&1)
+  got=$?
+  [ "$got" -eq "$code" ] || fail "screen-flashes ($capture): exit $got, not $code: $printed"
+  grep -qF -- "$expected" <<<"$printed" ||
+    fail "screen-flashes ($capture): no '$expected' in: $printed"
+done <<'CASES'
+echo "kv2005-capture: 9 frames at 64x48" >&2; echo "kv2005-capture: flash screening of 9 frames: no second fails" >&2|0|screen-flashes: 64x48: flash screening of 9 frames: no second fails
+echo "kv2005-capture: the still at 1 s is frame 2" >&2; echo "kv2005-capture: flash screening: FAILS in second 3" >&2; exit 3|3|screen-flashes: 64x48: the still at 1 s is frame 2
+echo "kv2005-capture: flash screening: FAILS in second 3" >&2; exit 3|3|screen-flashes: 64x48: flash screening: FAILS in second 3
+echo "kv2005-capture: the music ended at 5.00 s, before the frames that needed it" >&2; exit 1|1|the music ended at 5.00 s
+CASES
+
+# Two releases of one tree at once: one is made whole, the other is refused in a line, and
+# no release ends up inside another. A release stopped by SIGTERM leaves nothing behind.
+release=$work/release-twice
+make_tree "$release"
+for step in setup package build-windows; do
+  printf '#!/bin/sh\nexit 0\n' >"$release/scripts/$step.sh"
+done
+mkdir -p "$release/build" "$release/build-windows" "$release/tmp"
+echo deb >"$release/build/kv2005_9.8.7_amd64.deb"
+echo zip >"$release/build-windows/kv2005-windows.zip"
+# A capture that takes a while and notes its process: the video is its last argument.
+printf '#!/bin/sh\necho $$ >"%s/capture.pid"\nsleep 3 & wait $!\nfor a; do last=$a; done\necho video >"$last"\n' \
+  "$release" >"$release/build/kv2005-capture"
+chmod +x "$release/build/kv2005-capture"
+printf '#!/bin/sh\nfor a; do last=$a; done\necho padded >"$last"\n' >"$release/bin/ffmpeg"
+printf '#!/bin/sh\necho 1700000000\n' >"$release/bin/git"
+PATH=$release/bin:$PATH TMPDIR=$release/tmp timeout 60 "$release/scripts/release.sh" --to 5 \
+  >"$work/first" 2>&1 &
+first=$!
+sleep 0.5
+PATH=$release/bin:$PATH TMPDIR=$release/tmp timeout 60 "$release/scripts/release.sh" --to 5 \
+  >"$work/second" 2>&1
+second_code=$?
+wait "$first"
+first_code=$?
+[ "$first_code" -eq 0 ] || fail "the first of two releases: exit $first_code: $(cat "$work/first")"
+[ "$second_code" -eq 1 ] || fail "the second of two releases: exit $second_code"
+grep -q "another release of this tree is being made" "$work/second" ||
+  fail "the second of two releases said: $(cat "$work/second")"
+left=$(ls -A "$release/release" | tr '\n' ' ')
+[ "$left" = "kv2005-9.8.7 " ] || fail "two releases left: $left"
+contents=$(ls -A "$release/release/kv2005-9.8.7" | tr '\n' ' ')
+[ "$contents" = "SHA256SUMS kv2005-9.8.7-1080p.mp4 kv2005-9.8.7-windows.zip kv2005.txt kv2005_9.8.7_amd64.deb " ] ||
+  fail "the release holds: $contents"
+
+# The signal to the script alone, as kill sends it (timeout would send it to the group).
+PATH=$release/bin:$PATH TMPDIR=$release/tmp "$release/scripts/release.sh" --to 5 \
+  >"$work/stopped" 2>&1 &
+stopped=$!
+# Stopped during the capture, once the stage and the temporary folder are made.
+for _ in $(seq 100); do
+  [ -z "$(ls -A "$release/tmp")" ] || break
+  sleep 0.1
+done
+sleep 0.5
+started=$(date +%s)
+kill -TERM "$stopped"
+wait "$stopped"
+code=$?
+[ "$code" -eq 143 ] || fail "a release stopped by SIGTERM: exit $code: $(cat "$work/stopped")"
+[ $(($(date +%s) - started)) -le 2 ] || fail "a release took more than 2 s to stop"
+left=$(ls -A "$release/release" | tr '\n' ' ')
+[ "$left" = "kv2005-9.8.7 " ] || fail "a release stopped by SIGTERM left: $left"
+[ -z "$(ls -A "$release/tmp")" ] || fail "a release stopped by SIGTERM left $(ls -A "$release/tmp")"
+[ "$(cat "$release/release/kv2005-9.8.7/kv2005-9.8.7-1080p.mp4")" = padded ] ||
+  fail "a release stopped by SIGTERM changed the last one"
+! kill -0 "$(cat "$release/capture.pid")" 2>/dev/null || fail "a release stopped by SIGTERM left its capture running"
+
+# Two package builds of one tree at once: the second waits for the first, and a package
+# is told only when it is whole.
+package=$work/package-tree
+make_tree "$package"
+printf '#!/bin/sh\nexit 0\n' >"$package/scripts/setup.sh"
+printf '#!/bin/sh\nexit 0\n' >"$package/bin/cmake"
+mkdir -p "$package/build" "$package/deb/DEBIAN" "$package/deb/usr/games"
+printf 'Package: kv2005\nVersion: 9.8.7\nArchitecture: %s\nMaintainer: t <t@t>\nDescription: t\n' \
+  "$(dpkg --print-architecture)" >"$package/deb/DEBIAN/control"
+echo show >"$package/deb/usr/games/kv2005"
+deb=$package/build/kv2005_9.8.7_$(dpkg --print-architecture).deb
+# A CPack that takes a second and notes when it ran; MODE=damaged writes a broken package.
+{
+  echo '#!/bin/sh'
+  echo "echo start >>'$package/cpack-runs'"
+  echo 'sleep 1'
+  echo "if [ \"\${MODE:-}\" = damaged ]; then echo 'not a package' >'$deb'; else"
+  echo "  dpkg-deb --root-owner-group --build '$package/deb' '$deb' >/dev/null; fi"
+  echo "echo end >>'$package/cpack-runs'"
+} >"$package/bin/cpack"
+chmod +x "$package/bin/cpack"
+PATH=$package/bin:$PATH timeout 60 "$package/scripts/package.sh" >"$work/package-a" 2>&1 &
+a=$!
+PATH=$package/bin:$PATH timeout 60 "$package/scripts/package.sh" >"$work/package-b" 2>&1 &
+b=$!
+wait "$a" || fail "the first of two package builds: $(cat "$work/package-a")"
+wait "$b" || fail "the second of two package builds: $(cat "$work/package-b")"
+grep -q "waiting for it to end" "$work/package-a" "$work/package-b" ||
+  fail "neither package build said it waited"
+[ "$(tr '\n' ' ' <"$package/cpack-runs")" = "start end start end " ] ||
+  fail "two CPack runs overlapped: $(tr '\n' ' ' <"$package/cpack-runs")"
+grep -qx "$deb" "$work/package-a" || fail "the package build did not name its package"
+printed=$(MODE=damaged PATH=$package/bin:$PATH timeout 60 "$package/scripts/package.sh" 2>&1)
+[ $? -eq 1 ] || fail "a damaged package was reported made: $printed"
+grep -q "is not a whole package" <<<"$printed" || fail "a damaged package: $printed"
+[ ! -e "$deb" ] || fail "a damaged package was left"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "PASS: arguments"

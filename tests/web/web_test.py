@@ -16,13 +16,17 @@ damaged module, the music's failure, and the show starting and playing in time."
 
 import os
 import re
+import resource
 import shutil
+import signal
+import stat
 import subprocess
 import sys
 import tempfile
 import threading
 import time
 import unittest
+import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from page import Browser, Firefox as FirefoxBrowser, Quiet, Server  # noqa: E402
@@ -633,14 +637,42 @@ class Unpacking(unittest.TestCase):
             with open(os.path.join(self.bitmaps, name), "rb") as a, \
                     open(os.path.join(self.work, name), "rb") as b:
                 self.assertTrue(a.read() == b.read(), name)
+        # The ids the page requires of the bundle are these very pictures.
+        required = subprocess.run(
+            ["node", "-e", "process.stdout.write(require(process.argv[1]).kvBundledPictureIds"
+             ".join(' '))", os.path.join(ROOT, "platform", "web", "loader.js")],
+            capture_output=True, text=True, check=True).stdout.split()
+        self.assertEqual(sorted(int(i) for i in required),
+                         sorted(int(n[:-4]) for n in desktop if n != banner + ".bmp"))
 
     def test_damaged_bundle_is_found(self):
         with open(os.path.join(SITE, "kv2005-pictures.bin"), "rb") as whole:
             data = whole.read()
         count = int.from_bytes(data[4:8], "little")
         first_id = int.from_bytes(data[8:12], "little")
+        second_id = int.from_bytes(data[16:20], "little")
         in_first = 8 + 8 * count + 100
+        first_size = int.from_bytes(data[12:16], "little")
+        first = data[8 + 8 * count:8 + 8 * count + first_size]
+        # The second row given the first one's id, and the first picture's bytes in its
+        # place: the page would show one picture where the other belongs.
+        twice = bytearray(data)
+        twice[16:20] = first_id.to_bytes(4, "little")
+        # The first picture left out, its row and its bytes.
+        without_first = (data[:4] + (count - 1).to_bytes(4, "little") + data[16:8 + 8 * count] +
+                         data[8 + 8 * count + first_size:])
+        # The first picture's stream replaced by one that inflates to a gigabyte of zeros
+        # from a megabyte: the page inflates no further than the length its header gives.
+        bomb = zlib.compressobj(9)
+        zeros = b"\0" * (1 << 20)
+        bombed = first[:24] + b"".join(bomb.compress(zeros) for _ in range(1024)) + bomb.flush()
+        bomb_bundle = (data[:12] + len(bombed).to_bytes(4, "little") + data[16:8 + 8 * count] +
+                       bombed + data[8 + 8 * count + first_size:])
         for what, damaged, said in (
+                ("an id twice", bytes(twice), "picture %d is in it twice" % first_id),
+                ("a picture missing", without_first, "picture %d is missing from it" % first_id),
+                ("a stream longer than its picture", bomb_bundle,
+                 "picture %d in it: a packed picture is damaged" % first_id),
                 ("not a bundle", b"KVPB" + data[4:], "it is not a bundle of pictures"),
                 ("cut", data[:len(data) // 2], "it is cut short"),
                 ("a table too long", data[:4] + (10**6).to_bytes(4, "little") + data[8:],
@@ -659,21 +691,80 @@ class Unpacking(unittest.TestCase):
                 self.assertNotEqual(result.returncode, 0)
                 self.assertTrue(result.stderr.startswith(said), result.stderr)
                 self.assertEqual(os.listdir(out_dir), [])
+                # Not a benchmark: a bound on what a megabyte on the wire may cost, far
+                # above the pictures' 20 MB and far below the gigabyte inflated whole.
+                rss = int(re.search(r"max RSS (\d+) kB", result.stderr)[1])
+                self.assertLess(rss, 512 * 1024, what)
 
     def test_bundler_refuses_what_is_not_a_packed_picture(self):
         plain = os.path.join(self.bitmaps, sorted(os.listdir(self.bitmaps))[0])
-        packed = os.path.join(self.work, "121.kvpb")
+        packed = os.path.join(self.work, "169.kvpb")
         subprocess.run([self.packer, plain, packed], check=True)
-        misnamed = os.path.join(self.work, "banner.kvpb")
-        shutil.copy(packed, misnamed)
-        for what, inputs in (("not named by an id", [packed, misnamed]), ("not packed", [plain])):
+        # The same id spelled otherwise, in another folder; and names that are not ids.
+        os.makedirs(os.path.join(self.work, "other"))
+        spelled = {}
+        for name in ("169.kvpb", "0169.kvpb", "+169.kvpb", " 169.kvpb", "banner.kvpb", "169 .kvpb",
+                     "0.kvpb", "65536.kvpb"):
+            spelled[name] = os.path.join(self.work, "other", name)
+            shutil.copy(packed, spelled[name])
+        missing = os.path.join(self.work, "121.kvpb")
+        for what, inputs, said in (
+                ("an id twice", [packed, spelled["169.kvpb"]], "picture 169 is given twice"),
+                ("an id with a leading zero", [packed, spelled["0169.kvpb"]], "is not named by a bitmap id"),
+                ("an id with a sign", [packed, spelled["+169.kvpb"]], "is not named by a bitmap id"),
+                ("an id after a space", [packed, spelled[" 169.kvpb"]], "is not named by a bitmap id"),
+                ("an id before a space", [spelled["169 .kvpb"]], "is not named by a bitmap id"),
+                ("not named by an id", [packed, spelled["banner.kvpb"]], "is not named by a bitmap id"),
+                ("id 0", [spelled["0.kvpb"]], "is not named by a bitmap id"),
+                ("an id past 65535", [spelled["65536.kvpb"]], "is not named by a bitmap id"),
+                ("a picture missing", [packed, missing], "picture 121 is missing"),
+                ("not packed", [plain], "is no packed picture")):
             with self.subTest(what):
                 bundle = os.path.join(self.work, "bundle.bin")
                 result = subprocess.run([self.packer, "--bundle", bundle, *inputs],
                                         capture_output=True, text=True)
                 self.assertEqual(result.returncode, 1)
                 self.assertTrue(result.stderr.startswith("kv2005-bitmap-pack: "), result.stderr)
+                self.assertIn(said, result.stderr)
                 self.assertFalse(os.path.exists(bundle))
+
+    def test_a_failed_write_keeps_what_was_at_the_output(self):
+        # The last bundle stays whole when the new one cannot be written (here the file
+        # size limit stands for a full disk: writes past a kilobyte fail); a device node is
+        # never replaced.
+        plain = os.path.join(self.bitmaps, sorted(os.listdir(self.bitmaps))[0])
+        packed = os.path.join(self.work, "121.kvpb")
+        subprocess.run([self.packer, plain, packed], check=True)
+        bundle = os.path.join(self.work, "bundle.bin")
+        with open(bundle, "wb") as out:
+            out.write(b"the last bundle")
+        def small_files():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (1024, 1024))
+
+        result = subprocess.run([self.packer, "--bundle", bundle, packed], capture_output=True,
+                                text=True, preexec_fn=small_files)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn("cannot write " + bundle, result.stderr)
+        with open(bundle, "rb") as kept:
+            self.assertEqual(kept.read(), b"the last bundle")
+        self.assertEqual(sorted(os.listdir(self.work)), ["121.kvpb", "bundle.bin"])
+        for device in ("/dev/null", "/dev/full"):
+            with self.subTest(device):
+                result = subprocess.run([self.packer, "--bundle", device, packed],
+                                        capture_output=True, text=True)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn("not a regular file", result.stderr)
+                self.assertTrue(stat.S_ISCHR(os.stat(device).st_mode))
+        # A whole write goes in place of the last bundle, and nothing else is left.
+        result = subprocess.run([self.packer, "--bundle", bundle, packed], capture_output=True,
+                                text=True)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(sorted(os.listdir(self.work)), ["121.kvpb", "bundle.bin"])
+        result = self.node("pictures", bundle, self.work, "121")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(os.path.join(self.work, "121.bmp"), "rb") as back, open(plain, "rb") as made:
+            self.assertTrue(back.read() == made.read())
 
     def test_music_check(self):
         music = os.path.join(SITE, "datas", "kv2005-4.ogg")

@@ -16,15 +16,20 @@
 // The bundle is the file the page fetches behind the launch dialog: packed pictures
 // named <id> and any extension, as "KVPS", their count, a row of (id, size) for each
 // (little-endian 32-bit fields), then the packed pictures in the rows' order.
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -89,10 +94,61 @@ bool Fail(const std::string& what) {
   return false;
 }
 
-// A half-written output would embed a picture that decodes to garbage: none is left.
-bool FailWriting(const std::string& outputPath) {
-  std::remove(outputPath.c_str());
-  return Fail("cannot write " + outputPath);
+// Writes the output under a temporary name beside it and renames it into place once it
+// is whole: a failed write leaves whatever was there (the last bundle) as it was, and
+// no half-written file that would decode to garbage. Only a regular file is replaced.
+bool WriteOutput(const std::string& outputPath, const std::vector<uint8_t>& bytes) {
+  struct stat info {};
+  if (::lstat(outputPath.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    return Fail("cannot write " + outputPath + ": it is not a regular file, and is left alone");
+  }
+  std::string temporary = outputPath + ".tmp-XXXXXX";
+  const int fd = ::mkstemp(temporary.data());
+  if (fd < 0) return Fail("cannot write " + outputPath + ": " + std::strerror(errno));
+  bool written = true;
+  for (size_t at = 0; written && at < bytes.size();) {
+    const ssize_t done = ::write(fd, bytes.data() + at, bytes.size() - at);
+    if (done < 0 && errno == EINTR) continue;
+    written = done > 0;
+    if (written) at += size_t(done);
+  }
+  int why = errno;
+  if (written && ::fsync(fd) != 0) {
+    written = false;
+    why = errno;
+  }
+  if (::close(fd) != 0 && written) {
+    written = false;
+    why = errno;
+  }
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  if (written && ::chmod(temporary.c_str(), 0666 & ~mask) != 0) {
+    written = false;
+    why = errno;
+  }
+  if (written && std::rename(temporary.c_str(), outputPath.c_str()) != 0) {
+    written = false;
+    why = errno;
+  }
+  if (!written) {
+    ::unlink(temporary.c_str());
+    return Fail("cannot write " + outputPath + ": " + std::strerror(why));
+  }
+  return true;
+}
+
+// A bitmap id as the artwork names its files: decimal digits without a sign, a space or
+// a leading zero, from 1 to 65535, so that each id has one spelling and "0169" cannot
+// slip in beside "169". 0 when the text is not one.
+unsigned ParseId(const std::string& text) {
+  if (text.empty() || text.size() > 5 || text[0] == '0') return 0;
+  unsigned id = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return 0;
+    id = id * 10 + unsigned(c - '0');
+  }
+  return id <= 0xffff ? id : 0;
 }
 
 bool Pack(const std::string& inputPath, const std::string& outputPath) {
@@ -152,24 +208,24 @@ bool Pack(const std::string& inputPath, const std::string& outputPath) {
   WriteLittle32(out, uint32_t(height));
   WriteLittle32(out, uint32_t(pixel));
   out.insert(out.end(), packed.begin(), packed.end());
-  std::ofstream output(outputPath, std::ios::binary | std::ios::trunc);
-  output.write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
-  if (!output.flush()) return FailWriting(outputPath);
-  return true;
+  return WriteOutput(outputPath, out);
 }
 
 bool Bundle(const std::string& outputPath, const std::vector<std::string>& packedPaths) {
   std::vector<uint8_t> rows;
   std::vector<uint8_t> pictures;
+  std::map<unsigned, std::string> given;  // id, the file that gave it
   for (const std::string& path : packedPaths) {
     const std::string stem = std::filesystem::path(path).stem().string();
-    char* end = nullptr;
-    const unsigned long id = std::strtoul(stem.c_str(), &end, 10);
-    if (stem.empty() || *end != '\0' || id == 0 || id > 0xffff) {
-      return Fail(path + " is not named by a bitmap id");
+    const unsigned id = ParseId(stem);
+    if (id == 0) return Fail(path + " is not named by a bitmap id");
+    // Two files of one id: the page would take one picture for the other.
+    if (const auto [earlier, added] = given.emplace(id, path); !added) {
+      return Fail("picture " + std::to_string(id) + " is given twice: " + earlier->second +
+                  " and " + path);
     }
     std::ifstream input(path, std::ios::binary);
-    if (!input) return Fail("cannot read " + path);
+    if (!input) return Fail("picture " + std::to_string(id) + " is missing: cannot read " + path);
     const std::vector<uint8_t> packed{std::istreambuf_iterator<char>(input), {}};
     if (packed.size() < 24 || packed[0] != 'K' || packed[1] != 'V' || packed[2] != 'P' ||
         packed[3] != 'B') {
@@ -183,10 +239,7 @@ bool Bundle(const std::string& outputPath, const std::vector<std::string>& packe
   WriteLittle32(out, uint32_t(packedPaths.size()));
   out.insert(out.end(), rows.begin(), rows.end());
   out.insert(out.end(), pictures.begin(), pictures.end());
-  std::ofstream output(outputPath, std::ios::binary | std::ios::trunc);
-  output.write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
-  if (!output.flush()) return FailWriting(outputPath);
-  return true;
+  return WriteOutput(outputPath, out);
 }
 
 }  // namespace

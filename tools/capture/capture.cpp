@@ -9,10 +9,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "audio/audio_library.h"
@@ -21,6 +23,7 @@
 #include "tools/capture/output_name.h"
 #include "tools/capture/png_folder.h"
 #include "tools/capture/progress.h"
+#include "tools/capture/staged_file.h"
 #include "tools/capture/stop.h"
 #include "tools/capture/video_pipe.h"
 #include "tools/offscreen_show/offscreen_show.h"
@@ -130,34 +133,145 @@ std::string KeptOutputs(const Options& options, const Plan& plan) {
   if (!options.videoFile.empty()) {
     kept += (kept.empty() ? "the video '" : " and the video '") + options.videoFile + "'";
   }
+  if (!options.flashTable.empty()) {
+    kept +=
+        (kept.empty() ? "the flash table '" : " and the flash table '") + options.flashTable + "'";
+  }
   return kept;
 }
 
-// Every file name the PNG output writes.
-std::vector<std::string> PngNames(const Plan& plan) {
-  std::vector<std::string> names;
-  for (long long frame = plan.first; frame < plan.end; ++frame) {
-    names.push_back(FrameFileName(frame));
-  }
+// Whether a file of this name in the PNG folder is one the capture writes: a frame of
+// the range (NNNNNN.png, spelled as FrameFileName spells it) or a still. Decided from
+// the name, so that no list of millions of names is ever made.
+bool IsFrameOfRun(const std::string& name, const Plan& plan) {
   for (const auto& [frame, stills] : plan.stills) {
-    names.insert(names.end(), stills.begin(), stills.end());
+    if (std::find(stills.begin(), stills.end(), name) != stills.end()) return true;
   }
-  return names;
-}
-
-// Whether the video would be written where one of the frames goes, under a name of
-// the PNG folder however either path is spelled; the frame would replace it.
-bool VideoAmongFrames(const Options& options, const std::vector<std::string>& names) {
-  namespace fs = std::filesystem;
-  const fs::path video(options.videoFile);
-  const fs::path videoFolder = video.has_parent_path() ? video.parent_path() : fs::path(".");
-  struct stat a {};
-  struct stat b {};
-  if (::stat(videoFolder.c_str(), &a) != 0 || ::stat(options.pngFolder.c_str(), &b) != 0 ||
-      a.st_dev != b.st_dev || a.st_ino != b.st_ino) {
+  constexpr std::string_view kExtension = ".png";
+  if (plan.end <= plan.first || !name.ends_with(kExtension)) return false;
+  const std::string digits = name.substr(0, name.size() - kExtension.size());
+  if (digits.size() < 6 || digits.size() > 18 ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     return false;
   }
-  return std::find(names.begin(), names.end(), video.filename().string()) != names.end();
+  const long long frame = std::strtoll(digits.c_str(), nullptr, 10);
+  return frame >= plan.first && frame < plan.end && FrameFileName(frame) == name;
+}
+
+// What a path names, however it is spelled: the file's device and inode when it exists
+// (through symbolic links; a hard link is the same file), else the path with every
+// folder on its way resolved.
+struct Identity {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string resolved;
+};
+
+Identity IdentityOf(const std::string& path) {
+  namespace fs = std::filesystem;
+  Identity identity;
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) {
+    identity.exists = true;
+    identity.device = info.st_dev;
+    identity.inode = info.st_ino;
+    return identity;
+  }
+  std::error_code code;
+  const fs::path absolute = fs::absolute(path, code);
+  const fs::path resolved = fs::weakly_canonical(absolute, code);
+  identity.resolved = (code ? absolute.lexically_normal() : resolved).string();
+  return identity;
+}
+
+bool SameFile(const Identity& a, const Identity& b) {
+  if (a.exists || b.exists) {
+    return a.exists && b.exists && a.device == b.device && a.inode == b.inode;
+  }
+  return a.resolved == b.resolved;
+}
+
+// A file the capture reads or writes, for the checks that keep them apart.
+struct Named {
+  std::string what;  // "the video"
+  std::string path;
+};
+
+std::vector<Named> ReadAndWritten(const Options& options) {
+  std::vector<Named> files{{"the music", options.musicFile}};
+  if (!options.videoFile.empty()) files.push_back({"the video", options.videoFile});
+  if (!options.flashTable.empty()) files.push_back({"the flash table", options.flashTable});
+  return files;
+}
+
+// No output may be the music being read or another output: the one written last would
+// replace the other. False with the reason.
+bool OutputsApart(const Options& options, std::string& error) {
+  const std::vector<Named> files = ReadAndWritten(options);
+  for (size_t i = 0; i < files.size(); ++i) {
+    for (size_t j = i + 1; j < files.size(); ++j) {
+      if (SameFile(IdentityOf(files[i].path), IdentityOf(files[j].path))) {
+        error = files[j].what + " '" + files[j].path + "' is " + files[i].what + " '" +
+                files[i].path + "'; give " + files[j].what + " another name";
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// No frame of the run may be the music or another output, under any name of the PNG
+// folder: the frame would replace it. False with the reason, or "stopped".
+bool FramesApart(const Options& options, const Plan& plan, std::string& error) {
+  namespace fs = std::filesystem;
+  const Identity folder = IdentityOf(options.pngFolder);
+  std::vector<Named> files = ReadAndWritten(options);
+  std::vector<Identity> identities;
+  for (Named& file : files) {
+    identities.push_back(IdentityOf(file.path));
+    // The music through a symbolic link is the file the link leads to.
+    fs::path path(file.path);
+    std::error_code code;
+    if (identities.back().exists) {
+      const fs::path real = fs::canonical(path, code);
+      if (!code) path = real;
+    }
+    const fs::path parent = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    if (IsFrameOfRun(path.filename().string(), plan) &&
+        SameFile(IdentityOf(parent.string()), folder)) {
+      error = file.what + " '" + file.path + "' is also the name of a frame of this capture; " +
+              "give " + file.what + " another name or folder";
+      return false;
+    }
+  }
+  // A frame already there may be one of them under another name (a hard link).
+  if (!folder.exists) return true;
+  std::error_code code;
+  for (fs::directory_iterator entries(options.pngFolder, code), end; !code && entries != end;
+       entries.increment(code)) {
+    if (StopRequested()) {
+      error = "stopped";
+      return false;
+    }
+    const std::string name = entries->path().filename().string();
+    if (!IsFrameOfRun(name, plan)) continue;
+    const Identity frame = IdentityOf(entries->path().string());
+    for (size_t i = 0; i < files.size(); ++i) {
+      if (SameFile(frame, identities[i])) {
+        error = files[i].what + " '" + files[i].path + "' is also the frame '" +
+                entries->path().string() + "' of this capture; give " + files[i].what +
+                " another name or folder";
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+int Refuse(const std::string& message) {
+  std::fprintf(stderr, "kv2005-capture: %s\nTry 'kv2005-capture --help'.\n", message.c_str());
+  return kExitBadArguments;
 }
 
 // Reads the frame just drawn into a frame of the outputs. GL gives rows bottom-up,
@@ -226,6 +340,7 @@ int RunCapture(const Options& options) {
   const auto started = std::chrono::steady_clock::now();
   // An output name that cannot be used is told before any work is done.
   std::string error;
+  if (!OutputsApart(options, error)) return Refuse(error);
   if (!options.videoFile.empty() && !CheckVideoTarget(options.videoFile, error)) return Fail(error);
   // A second handle on the music, apart from the show's, gives the track's length
   // and the samples to mux without moving the show's stream.
@@ -267,23 +382,29 @@ int RunCapture(const Options& options) {
 
   PngFolder png;
   VideoPipe video;
+  StagedFile table;
   const bool toVideo = !options.videoFile.empty();
   const bool toPng = !options.pngFolder.empty();
+  if (toPng && !FramesApart(options, plan, error)) {
+    audio::FreeAudio();
+    return StopRequested() ? Stopped() : Refuse(error);
+  }
   if (toPng) {
     // Every name is checked before any frame is drawn; the names are checked once more
     // when the frames move in.
-    const std::vector<std::string> names = PngNames(plan);
-    if (!png.Open(options.pngFolder, error) || !png.CheckNames(names, error)) {
+    const auto ours = [&plan](const std::string& name) { return IsFrameOfRun(name, plan); };
+    if (!png.Open(options.pngFolder, error) || !png.CheckTaken(ours, error)) {
       png.Abort();
       audio::FreeAudio();
-      return Fail(error);
+      return StopRequested() ? Stopped() : Fail(error);
     }
-    if (toVideo && VideoAmongFrames(options, names)) {
-      png.Abort();
-      audio::FreeAudio();
-      return Fail("'" + options.videoFile + "' is also the name of a frame of this capture; " +
-                  "give the video another name or folder");
-    }
+  }
+  // The flash table follows the rule of every output, and its folder is known to take
+  // it, before the long run.
+  if (!options.flashTable.empty() && !table.Open(options.flashTable, "the flash table", error)) {
+    png.Abort();
+    audio::FreeAudio();
+    return Fail(error);
   }
   if (toVideo) {
     const int64_t firstSample = SampleAtFrame(plan.first, options.fps, sampleRate);
@@ -304,13 +425,11 @@ int RunCapture(const Options& options) {
   }
   audio::FreeStream(track);
 
-  // The flash table follows the rule of every output, checked before the long run.
-  const bool tableFree =
-      options.flashTable.empty() || CheckReplaceable(options.flashTable, "the flash table", error);
-  if (StopRequested() || !tableFree || !StartShowOffscreen(options, error)) {
+  if (StopRequested() || !StartShowOffscreen(options, error)) {
     StopShowOffscreen();
     png.Abort();
     video.Abort();
+    table.Abort();
     return StopRequested() ? Stopped() : Fail(error);
   }
 
@@ -354,25 +473,58 @@ int RunCapture(const Options& options) {
     progress.Update(frame + 1, frame < plan.firstSaved);
   }
   progress.Finish();
+  // Music that ended before the frames that needed it (the file was cut or changed while
+  // it was read) leaves them drawn without its beat: neither a capture nor a screening
+  // of the show.
+  std::string musicCut;
+  if (written && !StopRequested()) {
+    const int64_t needed =
+        needsEnd ? std::min(trackEnd, SampleAtFrame(plan.last, options.fps, sampleRate))
+                 : SampleAtFrame(plan.last, options.fps, sampleRate);
+    const int64_t heard = audio::StreamLengthSamples(musicStream);
+    if (audio::StreamEndedEarly(musicStream) && heard < needed) {
+      char line[512];
+      std::snprintf(line, sizeof line,
+                    "the music ended at %.2f s, before the frames that needed it (to %.2f s): "
+                    "the file '%s' was cut or changed while it was read; the frames after "
+                    "%.2f s were drawn without it",
+                    static_cast<double>(heard) / sampleRate,
+                    static_cast<double>(needed) / sampleRate, options.musicFile.c_str(),
+                    static_cast<double>(heard) / sampleRate);
+      musicCut = line;
+      written = false;
+    }
+  }
   StopShowOffscreen();
+  if (!musicCut.empty()) {
+    png.Abort();
+    video.Abort();
+    table.Abort();
+    return Fail(musicCut + (flashes ? "; the screening is no pass" : "") + "; nothing was kept");
+  }
 
   // The outputs go in place in the order they can be taken back: the frames, whose moves
   // can be undone, then the video, a single rename. Once they have begun to go in, a
   // stop no longer undoes them: what the capture says is decided by what is in place.
   if (written && !StopRequested() && toVideo) written = video.Finish(error);
   if (written && !StopRequested() && flashes) {
-    written = WriteFlashTable(flashes->Result(), options.flashTable, error);
+    const flash::Report& report = flashes->Result();
+    written = table.Write([&report](FILE* file) { WriteFlashTable(report, file); }, error);
   }
   const bool committing = written && !StopRequested();
   if (committing && toPng) written = png.Commit(error);
+  if (committing && written && flashes) written = table.Commit(error);
   if (committing && written && toVideo) written = video.Commit(error);
   if (!committing || !written) {
     png.Abort();
+    table.Abort();
     video.Abort();
+    if (error == "stopped") return Stopped();
     if (committing) return Fail(error + "; everything is as it was");
     return StopRequested() ? Stopped() : Fail(error);
   }
   png.Keep();
+  table.Keep();
   if (StopRequested()) {
     std::fprintf(stderr,
                  "kv2005-capture: stopped once the outputs were going in place; everything "

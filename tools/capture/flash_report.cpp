@@ -1,10 +1,7 @@
 // flash_report.cpp -- the flash screening's table and verdict.
 #include "tools/capture/flash_report.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <memory>
 
 namespace capture {
 
@@ -29,25 +26,15 @@ std::string SecondRuns(const std::vector<long long>& seconds) {
 
 }  // namespace
 
-bool WriteFlashTable(const flash::Report& report, const std::string& path, std::string& error) {
-  const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "w"), std::fclose);
-  if (!file) {
-    error = std::string("cannot write the flash table '") + path + "': " + std::strerror(errno);
-    return false;
-  }
-  std::fprintf(file.get(),
+void WriteFlashTable(const flash::Report& report, FILE* file) {
+  std::fprintf(file,
                "second\tgeneral\tred\twhole_frame\tmin_luminance\tmax_luminance\tdifference\t"
                "extended\tpattern\tverdict\n");
   for (const flash::Second& s : report.seconds) {
-    std::fprintf(file.get(), "%lld\t%.1f\t%.1f\t%.1f\t%.3f\t%.3f\t%.1f\t%.2f\t%.2f\t%s\n", s.second,
+    std::fprintf(file, "%lld\t%.1f\t%.1f\t%.1f\t%.3f\t%.3f\t%.1f\t%.2f\t%.2f\t%s\n", s.second,
                  s.general, s.red, s.wholeFrame, s.minLuminance, s.maxLuminance, s.difference,
                  s.extended, s.pattern, s.Fails() ? "FAIL" : "");
   }
-  if (std::fflush(file.get()) != 0 || std::ferror(file.get())) {
-    error = std::string("cannot write the flash table '") + path + "': " + std::strerror(errno);
-    return false;
-  }
-  return true;
 }
 
 std::vector<std::string> FlashVerdict(const flash::Report& report, int fps) {

@@ -3,6 +3,7 @@
 // verdict come out.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,9 @@ namespace capture {
 // over a quarter of the screen by 10x10 blocks (general, then saturated red), the whole
 // frame's own flashes and luminance range, the flashes a second by frame differences,
 // the seconds of the last five in the sustained-flashing band, the share of the screen
-// striped for half a second, and FAIL where the second fails a rule. False, with the
-// reason, when the file cannot be written.
-bool WriteFlashTable(const flash::Report& report, const std::string& path, std::string& error);
+// striped for half a second, and FAIL where the second fails a rule. The caller checks
+// the stream for errors (the table is staged, staged_file.h).
+void WriteFlashTable(const flash::Report& report, FILE* file);
 
 // The verdict, a line for each rule, each starting "flash screening": the frames
 // screened, the worst figures and where, and the seconds that fail the rule (the count

@@ -259,14 +259,17 @@ Times are plain decimal seconds (13.5, 20). The animation state a frame depends 
 is built up frame by frame from time 0, so a late --from or still first runs the
 earlier frames without saving them. Outputs appear only once complete: an
 interrupted or failed capture leaves nothing behind, not even the folders it made,
-and every file it would have replaced stays as it was. The hidden staging folders
-of a capture that was killed are removed by the next one. Frames and the video
-replace only a regular file the user may write.
+and every file it would have replaced stays as it was (the flash table too). The
+hidden staging folders of a capture that was killed are removed by the next one.
+Frames, the video and the table replace only a regular file the user may write;
+none may be the music or another output, however the path is spelled. Music that
+ends before the frames that need it (a file cut while read) fails the capture.
 The closing line gives the frames saved per second over the whole run and what
 that is against real time (1.00x: a minute of show took a minute).
 
-Exit codes: 0 done, 1 failed, 2 bad arguments, 3 the frames fail the flash
-screening, 130 interrupted.
+Exit codes: 0 done, 1 failed (music cut short among the reasons: no pass), 2 bad
+arguments (an output that is the music, another output or a frame among them),
+3 the frames fail the flash screening, 130 interrupted.
 )";
 }
 

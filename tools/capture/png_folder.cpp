@@ -65,8 +65,31 @@ bool PngFolder::Open(const std::string& folder, std::string& error) {
   return true;
 }
 
+bool PngFolder::CheckTaken(const std::function<bool(const std::string&)>& ours,
+                           std::string& error) const {
+  std::error_code code;
+  for (fs::directory_iterator entries(folder_, code), end; !code && entries != end;
+       entries.increment(code)) {
+    if (StopRequested()) {
+      error = "stopped";
+      return false;
+    }
+    const std::string name = entries->path().filename().string();
+    if (ours(name) && !CheckReplaceable(entries->path().string(), "a frame", error)) return false;
+  }
+  if (code) {
+    error = "cannot read the folder " + Quoted(folder_) + ": " + code.message();
+    return false;
+  }
+  return true;
+}
+
 bool PngFolder::CheckNames(const std::vector<std::string>& names, std::string& error) const {
   for (const std::string& name : names) {
+    if (StopRequested()) {
+      error = "stopped";
+      return false;
+    }
     if (!CheckReplaceable((fs::path(folder_) / name).string(), "a frame", error)) return false;
   }
   return true;

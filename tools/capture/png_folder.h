@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -28,8 +29,13 @@ class PngFolder {
   // Makes the folder when missing (with the folders above it) and a private staging
   // folder inside it.
   bool Open(const std::string& folder, std::string& error);
-  // Whether every one of these names may take a frame (see output_name.h); false with
-  // the reason for the first that may not.
+  // Whether every name the capture will write may take a frame (see output_name.h):
+  // only the names already taken in the folder are looked at, those `ours` says a frame
+  // of this run has, so a range of millions of frames costs no more than the folder
+  // holds. False with the reason for the first that may not, or "stopped" on a stop.
+  bool CheckTaken(const std::function<bool(const std::string&)>& ours, std::string& error) const;
+  // Whether every one of these names may take a frame; false with the reason for the
+  // first that may not, or "stopped" on a stop.
   bool CheckNames(const std::vector<std::string>& names, std::string& error) const;
   // Queues a copy of the image; false when an earlier write has failed or a stop was
   // asked while the queue was full, with the reason.

@@ -21,6 +21,7 @@ namespace {
 // Every staging name starts with this; no other program's files do.
 constexpr std::string_view kStagingPrefix = ".kv2005-capture-";
 constexpr std::string_view kVideoSuffix = "-video";
+constexpr std::string_view kTableSuffix = "-flash";
 // The file inside a staging folder its capture holds locked.
 constexpr const char* kLockName = ".lock";
 // Linux's highest possible pid on 64-bit systems, when the running limit is unknown.
@@ -53,7 +54,11 @@ long PidIn(std::string_view rest) {
 long StagingPid(std::string_view name) {
   if (!name.starts_with(kStagingPrefix)) return -1;
   name.remove_prefix(kStagingPrefix.size());
-  if (name.ends_with(kVideoSuffix)) name.remove_suffix(kVideoSuffix.size());
+  if (name.ends_with(kVideoSuffix)) {
+    name.remove_suffix(kVideoSuffix.size());
+  } else if (name.ends_with(kTableSuffix)) {
+    name.remove_suffix(kTableSuffix.size());
+  }
   return PidIn(name);
 }
 
@@ -76,6 +81,10 @@ std::string PngStagingName(long pid) { return std::string(kStagingPrefix) + std:
 
 std::string VideoStagingName(long pid) {
   return std::string(kStagingPrefix) + std::to_string(pid) + std::string(kVideoSuffix);
+}
+
+std::string TableStagingName(long pid) {
+  return std::string(kStagingPrefix) + std::to_string(pid) + std::string(kTableSuffix);
 }
 
 bool StagingFolder::Make(const std::string& path, mode_t mode) {

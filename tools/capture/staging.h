@@ -12,6 +12,8 @@ namespace capture {
 std::string PngStagingName(long pid);
 // ".kv2005-capture-PID-video", the video's staging folder beside it.
 std::string VideoStagingName(long pid);
+// ".kv2005-capture-PID-flash", the flash table's staging folder beside it.
+std::string TableStagingName(long pid);
 
 // A staging folder in use. Its capture holds a lock on a file inside it for as long as
 // it runs; the kernel drops the lock when the process ends, however it ends. Every
@@ -40,7 +42,7 @@ class StagingFolder {
 };
 
 // Removes from this folder (not below it) the staging folders of captures that have
-// ended: only folders of the two names above whose lock file is there and held by no
+// ended: only folders of the three names above whose lock file is there and held by no
 // one. Names that are not ours, whatever they look like, and folders without a lock file
 // (one being made this very moment) are left alone. Returns how many were removed.
 int RemoveStaleStaging(const std::string& folder);

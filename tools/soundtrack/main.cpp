@@ -1,17 +1,47 @@
 // main.cpp -- kv2005-make-soundtrack: renders the show's music and encodes it.
-// Usage: kv2005-make-soundtrack <output.ogg>
+// Usage: kv2005-make-soundtrack OUTPUT.ogg (or --help, --version)
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
 
 #include "tools/soundtrack/dsp.h"
 #include "tools/soundtrack/ogg_writer.h"
 #include "tools/soundtrack/piece.h"
 
+namespace {
+
+constexpr const char* kUsage = "Usage: kv2005-make-soundtrack OUTPUT.ogg\n";
+constexpr const char* kHelp = R"(
+Renders the show's music and encodes it as Ogg Vorbis into OUTPUT.ogg (the folders
+above it are made), then prints its length, its peak and how long each step took.
+
+  --help     this text
+  --version  the program's version
+)";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  const std::string_view first = argc > 1 ? argv[1] : "";
+  if (argc == 2 && first == "--help") {
+    std::printf("%s%s", kUsage, kHelp);
+    return 0;
+  }
+  if (argc == 2 && first == "--version") {
+    std::puts("kv2005-make-soundtrack " KV2005_VERSION);
+    return 0;
+  }
+  // An option it does not know is refused, never taken for the output's name.
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] == '-') {
+      std::fprintf(stderr, "kv2005-make-soundtrack: unknown option '%s'\n%s", argv[i], kUsage);
+      return 2;
+    }
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <output.ogg>\n", argv[0]);
+    std::fputs(kUsage, stderr);
     return 2;
   }
   const auto started = std::chrono::steady_clock::now();

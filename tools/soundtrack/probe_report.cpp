@@ -17,6 +17,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -62,8 +63,27 @@ int FiringFrames(uint32_t stream, double from, double to, int* frames) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  constexpr const char* kUsage = "Usage: kv2005-probe-report MUSIC.ogg\n";
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::printf("%s\n%s", kUsage,
+                "Prints how the show's beat probe, the levels and the accents come out on the\n"
+                "music file, per scene and per change of the show.\n\n"
+                "  --help     this text\n"
+                "  --version  the program's version\n");
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::puts("kv2005-probe-report " KV2005_VERSION);
+    return 0;
+  }
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] == '-') {
+      std::fprintf(stderr, "kv2005-probe-report: unknown option '%s'\n%s", argv[i], kUsage);
+      return 2;
+    }
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <music.ogg>\n", argv[0]);
+    std::fputs(kUsage, stderr);
     return 2;
   }
   const uint32_t stream = audio::OpenDecodeStream(argv[1]);
