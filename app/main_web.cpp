@@ -5,6 +5,7 @@
 #include "app/program.h"
 #include "audio/audio_library.h"
 #include "audio/music.h"
+#include "timing/frame_timer.h"
 
 extern "C" void KvAfterProgram();
 
@@ -20,6 +21,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE double KvMusicSeconds() { return musicSeconds; }
 extern "C" EMSCRIPTEN_KEEPALIVE double KvHeardSeconds() {
   return audio::StreamPositionSeconds(musicStream);
 }
+// For the page's tests: the animation clock the last frame was drawn at (it runs ahead
+// of the music by the page's own loading time).
+extern "C" EMSCRIPTEN_KEEPALIVE double KvAnimationSeconds() { return animSeconds; }
 // For the page's end hint: the music has been heard to its end (the last scene stays).
 extern "C" EMSCRIPTEN_KEEPALIVE int KvMusicEnded() {
   const int64_t length = audio::StreamLengthSamples(musicStream);

@@ -110,5 +110,17 @@ GLuint LoadBitmapTextureFromFile(std::span<const uint8_t> file) {
 }
 
 GLuint LoadBitmapTexture(uint16_t resourceId) {
-  return LoadBitmapTextureFromFile(platform::FindBitmapResource(resourceId));
+  const GLuint texture = LoadBitmapTextureFromFile(platform::FindBitmapResource(resourceId));
+#if defined(KV2005_GL1)
+  // A browser may take the GL context away and give it back empty: the texture is then
+  // made again from the same resource, which the platform keeps for the whole run.
+  if (texture != 0) {
+    gl1::SetTextureSource(texture, [resourceId] {
+      const std::optional<BitmapPixels> bitmap =
+          ParseBitmapFile(platform::FindBitmapResource(resourceId));
+      if (bitmap) BuildMipmapChainBgr(bitmap->width, bitmap->height, bitmap->rows);
+    });
+  }
+#endif
+  return texture;
 }

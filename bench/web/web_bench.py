@@ -3,9 +3,10 @@
 the native show's scenes on Mesa on the same machine, in one run: what the page loads
 and how long it takes on a slow line (DevTools' network emulation, 20 Mbit/s and 40 ms
 of latency: the first readable paint against a one-line page's, the module in, the
-dialog, the pictures in and unpacked, the music), frames per second of each scene, the page's start-up from the
-accepting key press to its first frame. A benchmark, not a test: it reports, it does
-not judge.
+dialog, the pictures in and unpacked, the music), the first frame of the show cold on a
+5 Mbit/s line with 150 ms of latency and on the 20 Mbit/s one, frames per second of each
+scene, the page's start-up from the accepting key press to its first frame. A benchmark,
+not a test: it reports, it does not judge.
 
   bench/web/web_bench.py SITE [NATIVE_SCENES_BENCH]
   bench/web/web_bench.py --load-only SITE      only what the page loads, and how fast
@@ -96,6 +97,28 @@ def page_load(site, flags=(), megabits=20, latency_ms=40, runs=3):
     return {step: sorted(v)[len(v) // 2] for step, v in found.items()}
 
 
+def first_frame(site, megabits, latency_ms, runs=3):
+    """Milliseconds from the navigation to the show's first frame, cold (a fresh browser,
+    no cache) on the emulated line, Return pressed the moment the dialog shows: what a
+    viewer who starts at once waits. The median of a few runs."""
+    found = []
+    for _ in range(runs):
+        server, browser = Server(site), Browser()
+        try:
+            browser.throttle(megabits, latency_ms)
+            browser.open(server.url)
+            browser.wait_for("document.querySelectorAll('#kv-dialog .kv-control').length === 18",
+                             timeout=120, what="the launch dialog")
+            browser.click('#kv-dialog [data-id="1012"]')  # windowed
+            browser.enter()
+            browser.wait_for("kvPage.startUp().firstFrameAt > 0", timeout=240, what="the first frame")
+            found.append(browser.run("kvPage.startUp().firstFrameAt"))
+        finally:
+            browser.close()
+            server.close()
+    return sorted(found)[len(found) // 2]
+
+
 def page_run(site, until):
     server, browser = Server(site), Browser()
     try:
@@ -166,6 +189,11 @@ def main():
               " module in %.0f, dialog %.0f, pictures in and unpacked %.0f (unpacking %.0f), music"
               " in %.0f" % (what, load["page"], load["readable"], load["floor"], load["module"],
                             load["dialog"], load["pictures"], load["unpack"], load["music"]))
+    # The goal: 9 s at 5 Mbit/s and 150 ms, 5 s at 20 Mbit/s and 40 ms.
+    for megabits, latency_ms in ((5, 150), (20, 40)):
+        print("cold, from the navigation to the show's first frame, Return pressed as soon as the"
+              " dialog shows, at %d Mbit/s and %d ms (median of 3): %.0f ms"
+              % (megabits, latency_ms, first_frame(site, megabits, latency_ms)))
     if load_only:
         return
     startup, samples = page_run(site, until=140.0)

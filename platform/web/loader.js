@@ -222,36 +222,68 @@ if (typeof document === 'object') (() => {
   const aborter = typeof AbortController === 'function' ? new AbortController() : null;
   const aborted = () => !!aborter && aborter.signal.aborted;
 
+  // Leaving before the show starts (BUSH! while Start waits) drops the downloads.
+  kv.stopLoading = () => { if (aborter) aborter.abort(); };
+
+  // A line may be slow, but one that brings nothing for this long has stalled: the
+  // download is dropped and said to have failed, rather than waited for for ever.
+  const STALL_MS = 30000;
+
   async function fetchBytes(name) {
-    let response;
+    const own = typeof AbortController === 'function' ? new AbortController() : null;
+    if (own && aborter) aborter.signal.addEventListener('abort', () => own.abort());
+    let stalled = false, watchdog = 0;
+    const watch = () => {
+      clearTimeout(watchdog);
+      watchdog = setTimeout(() => { stalled = true; if (own) own.abort(); }, STALL_MS);
+    };
+    const why = error => new HttpError(stalled ? 'the connection stalled: nothing came for ' +
+                                       STALL_MS / 1000 + ' seconds' : error);
+    watch();
     try {
-      response = await fetch(name, aborter ? { signal: aborter.signal } : {});
-    } catch (error) {
-      throw new HttpError('the connection failed');
-    }
-    if (!response.ok) {
-      throw new HttpError('HTTP ' + response.status + (response.statusText ? ' ' + response.statusText : ''));
-    }
-    received[name] = 0;
-    if (!response.body || !response.body.getReader) {
-      const whole = new Uint8Array(await response.arrayBuffer());
-      received[name] = whole.length;
-      showProgress();
+      let response;
+      try {
+        response = await fetch(name, own ? { signal: own.signal } : {});
+      } catch (error) {
+        throw why('the connection failed');
+      }
+      if (!response.ok) {
+        throw new HttpError('HTTP ' + response.status + (response.statusText ? ' ' + response.statusText : ''));
+      }
+      received[name] = 0;
+      if (!response.body || !response.body.getReader) {
+        let whole;
+        try {
+          whole = new Uint8Array(await response.arrayBuffer());
+        } catch (error) {
+          throw why('the connection broke off');
+        }
+        received[name] = whole.length;
+        showProgress();
+        return whole;
+      }
+      const reader = response.body.getReader();
+      const parts = [];
+      for (;;) {
+        let chunk;
+        try {
+          chunk = await reader.read();
+        } catch (error) {
+          throw why('the connection broke off');
+        }
+        if (chunk.done) break;
+        watch();
+        parts.push(chunk.value);
+        received[name] += chunk.value.length;
+        showProgress();
+      }
+      const whole = new Uint8Array(received[name]);
+      let at = 0;
+      for (const part of parts) { whole.set(part, at); at += part.length; }
       return whole;
+    } finally {
+      clearTimeout(watchdog);
     }
-    const reader = response.body.getReader();
-    const parts = [];
-    for (;;) {
-      const { done, value } = await reader.read();
-      if (done) break;
-      parts.push(value);
-      received[name] += value.length;
-      showProgress();
-    }
-    const whole = new Uint8Array(received[name]);
-    let at = 0;
-    for (const part of parts) { whole.set(part, at); at += part.length; }
-    return whole;
   }
 
   // The single file carries its parts as base64 text in script elements of no language.

@@ -13,6 +13,9 @@ var kv = window.kv || (window.kv = {});
   const leave = document.getElementById('kv-leave');
   const endHint = document.getElementById('kv-end-hint');
   const statusLines = document.getElementById('kv-status');
+  const lost = document.getElementById('kv-lost');
+  const lostText = document.getElementById('kv-lost-text');
+  const lostAgain = document.getElementById('kv-lost-again');
 
   let fullscreenPromise = Promise.resolve(false);
   let pageFullscreen = false;   // the page fills the viewport in place of the browser
@@ -22,7 +25,45 @@ var kv = window.kv || (window.kv = {});
   let firstFrameAt = 0;
   let leaveTimer = 0;
   let endHintShown = false;
+  let lostTimer = 0;
   kv.acceptedAt = 0;
+  // How long the page waits for lost graphics to come back before it offers to start again.
+  kv.lostLimit = 5000;
+
+  // The next paint, or a moment later where the browser paints nothing (a hidden tab).
+  const nextPaint = () => kv.within(new Promise(resolve =>
+    requestAnimationFrame(() => setTimeout(resolve, 0))), 250);
+
+  // While the browser has taken the show's graphics away, the page says so over the
+  // canvas (the music plays on); if they are not back in a few seconds, it offers to
+  // start again, which reloads the page.
+  function graphicsLost() {
+    lostText.textContent = 'The browser has taken the show\u2019s graphics away for a moment. ' +
+      'The show goes on as soon as they are back\u2026';
+    lostAgain.hidden = true;
+    lost.hidden = false;
+    // A lost canvas shows the browser's own white and broken picture: black instead.
+    canvas.style.visibility = 'hidden';
+    clearTimeout(lostTimer);
+    lostTimer = setTimeout(() => {
+      lostText.textContent = 'The browser has not given the show\u2019s graphics back.';
+      lostAgain.hidden = false;
+      lostAgain.focus();
+    }, kv.lostLimit);
+  }
+  function graphicsRestored(restored) {
+    clearTimeout(lostTimer);
+    if (restored) {
+      lost.hidden = true;
+      canvas.style.visibility = '';
+      canvas.focus();
+      return;
+    }
+    lostText.textContent = 'The show\u2019s graphics came back, but could not be made again.';
+    lostAgain.hidden = false;
+    lostAgain.focus();
+  }
+  lostAgain.addEventListener('click', () => location.reload());
   document.addEventListener('visibilitychange', () => { hidden = document.hidden; });
 
   // Element full screen is missing on every iPhone browser, and where the page may not
@@ -100,7 +141,10 @@ var kv = window.kv || (window.kv = {});
 
   const hooks = {
     ready() { return !!stage && !!canvas; },
-    fullscreenAnswer() { return fullscreenPromise; },
+    // A browser that neither grants nor refuses in a few seconds has refused.
+    fullscreenAnswer() { return kv.within(fullscreenPromise, 3000, false); },
+    graphicsLost,
+    graphicsRestored,
     showCursor(show) { stage.style.cursor = show ? '' : 'none'; },
 
     createCanvas(width, height, fullscreen) {
@@ -119,7 +163,7 @@ var kv = window.kv || (window.kv = {});
       canvas.focus();
       canvasShown = true;
       loading.style.display = 'block';
-      await new Promise(resolve => requestAnimationFrame(() => setTimeout(resolve, 0)));
+      await nextPaint();
     },
     hideCanvas() {
       canvas.style.display = 'none';
@@ -127,6 +171,9 @@ var kv = window.kv || (window.kv = {});
       canvasShown = false;
       leave.hidden = true;
       endHint.hidden = true;
+      clearTimeout(lostTimer);
+      lost.hidden = true;
+      canvas.style.visibility = '';
     },
 
     // The frame is shown when the module yields; it resumes at the next refresh, or,

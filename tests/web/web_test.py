@@ -142,6 +142,30 @@ class Missing(Quiet):
             super().do_GET()
 
 
+class Trickle(Quiet):
+    """Serves one file a little at a time (64 KiB every 0.2 s), as a slow line does, and
+    notes when the browser drops it; every other file at once."""
+    slow = None
+    dropped = None
+
+    def do_GET(self):
+        if self.path.lstrip("/").split("?")[0] != self.slow:
+            return super().do_GET()
+        with open(os.path.join(self.directory, self.slow), "rb") as data:
+            content = data.read()
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Length", str(len(content)))
+        self.end_headers()
+        try:
+            for at in range(0, len(content), 65536):
+                self.wfile.write(content[at:at + 65536])
+                self.wfile.flush()
+                time.sleep(0.2)
+        except (BrokenPipeError, ConnectionResetError):
+            self.dropped.set()
+
+
 NOTICE_SHOWN = "document.getElementById('kv-notice').style.display === 'block'"
 DIALOG_SHOWN = "document.querySelectorAll('#kv-dialog .kv-control').length === 18"
 
@@ -257,6 +281,11 @@ class PageCases:
         self.assertEqual([s[0] for s in shown if s[5] == 0 and not s[3]], tab_stops)
         self.assertEqual(self.browser.run("document.querySelector('#kv-dialog .kv-title').textContent"),
                          "Korvale 2005 Viviro by Vesko")
+        # On a large screen the dialog keeps its own layout and size, laid out for no finger.
+        self.assertFalse(self.browser.run("document.getElementById('kv-dialog').classList"
+                                          ".contains('kv-fingers')"))
+        self.assertEqual(self.browser.run("getComputedStyle(document.querySelector('#kv-dialog"
+                                          " [data-id=\"1\"]')).position"), "absolute")
         self.assertGreater(self.browser.run("document.querySelector('.kv-bitmap').naturalWidth"), 100)
         self.assertEqual(self.browser.run("document.activeElement.dataset.id"), "1")
         # Both test browsers draw in software: the line under the dialog says so.
@@ -310,9 +339,10 @@ class PageCases:
                 self.load(refuse)
                 self.browser.enter()
                 self.browser.wait_for("!!document.querySelector('.kv-box')", what="the question")
+                # The page's copy of the show's box: a browser refused, not a video card.
                 self.assertEqual(self.box(), [
-                    "Jovo GL", "Damn the requested fullscreen mode is not supported by\n"
-                    "your video card. Use windowed mode perhaps ?", ["Yes", "No"], True])
+                    "Jovo GL", "Damn the requested fullscreen mode is not allowed by\n"
+                    "this browser. Use windowed mode perhaps ?", ["Yes", "No"], True])
                 if answer == "No":
                     self.browser.escape()
                     self.browser.wait_for("document.querySelector('.kv-box .kv-text') &&"
@@ -552,6 +582,193 @@ class PageCases:
         self.assertEqual(self.notice(), ["The show has ended.", "Play again"])
         self.assertEqual(self.browser.errors(), [])
 
+    def test_sound_that_never_starts_is_told(self):
+        # A machine with no working sound output: the context never resumes. Within the
+        # limit the page says so in a box worded for a page, and the show ends as it does
+        # on the desktop without a sound device.
+        never = ("Object.defineProperty(BaseAudioContext.prototype, 'state',"
+                 " { get: () => 'suspended' });"
+                 " AudioContext.prototype.resume = () => new Promise(() => {});")
+        self.load(never)
+        self.browser.click('#kv-dialog [data-id="1012"]')  # full screen off
+        self.browser.enter()
+        self.browser.wait_for("!!document.querySelector('.kv-box')", timeout=30, what="the box")
+        title, text, buttons, icon = self.box()
+        self.assertEqual([title, buttons, icon], ["ERROR", ["OK"], True])
+        self.assertTrue(text.startswith("The sound could not start (the browser did not start"
+                                        " the sound within 4 seconds)"), text)
+        self.assertIn("reload the page", text)
+        self.assertNotIn("program", text)
+        self.shot("no-sound")
+        self.browser.enter()
+        self.browser.wait_for(NOTICE_SHOWN)
+        self.assertEqual(self.notice(), ["The show has ended.", "Play again"])
+        self.assertEqual(self.browser.errors(), [])
+
+    def test_start_can_be_taken_back_while_it_waits(self):
+        # The pictures come slowly; Start waits for them, the line under the dialog
+        # keeps counting, and BUSH! or Escape leave, dropping the download.
+        for how in ("bush", "escape"):
+            with self.subTest(how):
+                Trickle.slow, Trickle.dropped = "kv2005-pictures.bin", threading.Event()
+                self.load(url=self.serve(handler=Trickle))
+                self.browser.click('#kv-dialog [data-id="1012"]')  # full screen off
+                self.browser.enter()
+                self.browser.wait_for("document.querySelector('#kv-dialog [data-id=\"1\"]')"
+                                      ".disabled", what="the dialog held")
+                self.assertEqual(self.browser.run(
+                    "document.querySelector('#kv-dialog [data-id=\"2\"]').disabled"), False)
+                share = "(() => { const line = [...document.querySelectorAll('#kv-status p')]"
+                share += ".find(p => /^Loading the pictures: \\d+ %/.test(p.textContent));"
+                share += " return line ? parseInt(line.textContent.match(/(\\d+) %/)[1]) : -1; })()"
+                first = self.browser.wait_for(share + " >= 0 && " + share, what="the count")
+                self.browser.wait_for(share + " > %d" % first, what="the count going on")
+                self.assertTrue(any(line.startswith("Starting as soon as the pictures have loaded")
+                                    for line in self.status_lines()), self.status_lines())
+                self.shot("start-waits")
+                if how == "bush":
+                    self.browser.click('#kv-dialog [data-id="2"]')
+                else:
+                    self.browser.escape()
+                self.browser.wait_for(NOTICE_SHOWN, timeout=10)
+                self.assertEqual(self.notice(), ["The show was not started.", "Start again"])
+                self.assertTrue(Trickle.dropped.wait(10), "the pictures' download goes on")
+                self.assertEqual(self.browser.run(
+                    "getComputedStyle(document.getElementById('kv-canvas')).display"), "none")
+                self.assertEqual(self.browser.errors(), [])
+
+    def test_lost_graphics_come_back_in_every_scene(self):
+        # The browser takes the WebGL context away and gives it back, once in each scene:
+        # the page says so meanwhile, and the frame after the restore is the capture's.
+        # Chromium refuses a third restore on one site unless told otherwise: this browser
+        # is told (one run through the scenes, five losses).
+        self.browser.close()
+        self.browser = Browser(os.path.join(ARTIFACTS, "lost.chromium.log"),
+                               flags=["--disable-domain-blocking-for-3d-apis"])
+        self.load()
+        self.start_windowed()
+        lose = ("document.getElementById('kv-canvas').getContext('webgl2')"
+                ".getExtension('WEBGL_lose_context')")
+        shots = []
+        # The intro's camera and text begin to slide at 13.73 s, by the frames' own
+        # steps, which no two runs share: it is lost before that.
+        for scene, at in (("intro", 5.0), ("cube", 33.0), ("picture", 46.0),
+                          ("slideshow", 66.0), ("tunnel", 128.0)):
+            self.browser.wait_for("Module._KvMusicSeconds() > %f" % at, timeout=at + 60,
+                                  what="music time %.1f" % at)
+            self.browser.run("window.kvLose = %s; kvLose.loseContext()" % lose)
+            self.browser.wait_for("!document.getElementById('kv-lost').hidden", what="the word")
+            self.assertIn("taken the show\u2019s graphics away",
+                          self.browser.run("document.getElementById('kv-lost-text').textContent"))
+            if scene == "intro":
+                self.shot("graphics-lost")
+            time.sleep(1)
+            self.browser.run("kvLose.restoreContext()")
+            self.browser.wait_for("document.getElementById('kv-lost').hidden", what="the restore")
+            frames = self.browser.run("kvPage.frameCount()")
+            self.browser.wait_for("kvPage.frameCount() > %d" % (frames + 2), what="frames")
+            self.browser.run("kvPage.holdFrames()")
+            music, animation = self.browser.run("[Module._KvMusicSeconds(), Module._KvAnimationSeconds()]")
+            shots.append((scene, music, animation,
+                          self.shot("restored-%s-%.3f" % (scene, music), "#kv-canvas")))
+            self.browser.run("kvPage.releaseFrames()")
+        self.browser.escape()
+        self.browser.wait_for(NOTICE_SHOWN)
+        self.assertEqual(self.browser.errors(), [])
+        # The capture's animation clock leads its music by its stand-in start-up; the
+        # page's by its own loading. The scenes that turn with the animation clock are
+        # captured at the page's animation time less that lead (their music-driven
+        # parts change little within a second or two, far from their scene's edges),
+        # the picture scenes, drawn from the music clock alone, at its music time.
+        stills = os.path.join(ARTIFACTS, "native-restored")
+        times = {}
+        for scene, music, animation, _ in shots:
+            times[scene] = music if scene in ("picture", "slideshow") else animation - 0.25
+            if scene == "intro":
+                self.assertLess(music, 13.73)
+        subprocess.run([CAPTURE, "--fps", "1000", "--png", stills, "--stills",
+                        ",".join("%.3f" % t for t in times.values())],
+                       check=True, capture_output=True)
+        for scene, music, animation, page in shots:
+            native = os.path.join(stills, "%.3f.png" % times[scene])
+            mean, far = image_difference(page, native)
+            print("web tests: restored in the %s at %.3f s: mean difference %.2f, %.2f %% of"
+                  " pixels far off" % (scene, music, mean, 100 * far), file=sys.stderr)
+            with self.subTest(scene):
+                self.assertLess(mean, 3.0, native)
+                self.assertLess(far, 0.02, native)
+
+    def test_graphics_that_stay_lost_offer_to_start_again(self):
+        self.load()
+        self.start_windowed()
+        self.browser.run("document.getElementById('kv-canvas').getContext('webgl2')"
+                         ".getExtension('WEBGL_lose_context').loseContext()")
+        self.browser.wait_for("!document.getElementById('kv-lost').hidden", what="the word")
+        self.assertTrue(self.browser.run("document.getElementById('kv-lost-again').hidden"))
+        self.browser.wait_for("!document.getElementById('kv-lost-again').hidden", timeout=15,
+                              what="the offer to start again")
+        self.assertEqual(self.browser.run("document.getElementById('kv-lost-again').textContent"),
+                         "Start again")
+        self.shot("graphics-stay-lost")
+        # The music plays on meanwhile; starting again reloads the page.
+        music = self.browser.run("Module._KvHeardSeconds()")
+        self.assertGreater(music, 4.0)
+        self.browser.click("#kv-lost-again")
+        self.browser.wait_for(DIALOG_SHOWN, what="the launch dialog again")
+        self.assertEqual(self.browser.errors(), [])
+
+    def test_fingers_fit_the_dialog_on_a_phone(self):
+        # Every control a finger can reach is 44 x 44 CSS px or more, 8 px or more from
+        # the next, its text 16 px or more, and the dialog uses the screen's width.
+        for width, height in ((390, 844), (360, 640)):
+            with self.subTest(size="%dx%d" % (width, height)):
+                self.browser.phone(width, height)
+                self.load()
+                self.shot("phone-fingers-%dx%d" % (width, height))
+                targets = self.browser.run(
+                    "[...document.querySelectorAll('#kv-dialog button, #kv-dialog label.kv-control')]"
+                    ".map(e => { const r = e.getBoundingClientRect();"
+                    " return [e.dataset.id, r.left, r.top, r.right, r.bottom]; })")
+                self.assertEqual(len(targets), 9)
+                for ident, left, top, right, bottom in targets:
+                    self.assertGreaterEqual(right - left, 44, ident)
+                    self.assertGreaterEqual(bottom - top, 44, ident)
+                for i, a in enumerate(targets):
+                    for b in targets[i + 1:]:
+                        apart = max(b[1] - a[3], a[1] - b[3], b[2] - a[4], a[2] - b[4])
+                        self.assertGreaterEqual(apart, 8, (a[0], b[0]))
+                sizes = self.browser.run(
+                    "[...document.querySelectorAll('#kv-dialog *')].filter(e =>"
+                    " [...e.childNodes].some(n => n.nodeType === 3 && n.textContent.trim()) &&"
+                    " e.getBoundingClientRect().width > 0 && parseFloat(getComputedStyle(e).fontSize) > 0)"
+                    ".map(e => [e.textContent.trim(), parseFloat(getComputedStyle(e).fontSize)])")
+                self.assertGreater(len(sizes), 10)
+                for text, size in sizes:
+                    self.assertGreaterEqual(size, 16, text)
+                left, right, top, bottom = self.browser.run(
+                    "(() => { const r = document.getElementById('kv-dialog').getBoundingClientRect();"
+                    " return [r.left, r.right, r.top, r.bottom]; })()")
+                self.assertGreaterEqual(left, 0)
+                self.assertLessEqual(right, width)
+                self.assertGreaterEqual(right - left, 0.9 * width)
+                self.assertGreaterEqual(top, 0)
+                self.assertLessEqual(bottom, height)
+                # The fingers' layout starts the show as the desktop's does.
+                self.browser.tap('#kv-dialog [data-id="1012"]')
+                self.assertFalse(self.browser.run("document.querySelector('#kv-dialog"
+                                                  " input[data-id=\"1012\"]').checked"))
+                self.browser.tap('#kv-dialog [data-id="1"]')
+                self.browser.wait_for("Module._KvMusicSeconds() > 0.2", what="the music")
+                self.assertEqual(self.browser.errors(), [])
+
+    def test_without_scripts_only_the_sentence_shows(self):
+        self.browser.call("Emulation.setScriptExecutionDisabled", value=True)
+        self.browser.open(self.serve())
+        self.browser.wait_for("document.readyState === 'complete'", what="the page")
+        self.assertEqual(self.browser.run("document.body.innerText.trim()"),
+                         "The show needs JavaScript, which is switched off in this browser.")
+        self.shot("no-scripts")
+
 
 class Unpacking(unittest.TestCase):
     """The module's pictures packed by the build's packer and unpacked by the page's own
@@ -709,7 +926,8 @@ class Chromium(PageCases, unittest.TestCase):
 # What differs between the engines, kept short: the Firefox run costs a browser start a case.
 FIREFOX_CASES = ["test_dialog_is_the_control_table", "test_escape_cancels_before_anything_opens",
                  "test_single_file_plays_from_disk", "test_folder_page_from_disk_says_what_to_do",
-                 "test_damaged_module_says_so", "test_what_cannot_come_is_said_before_start"]
+                 "test_damaged_module_says_so", "test_what_cannot_come_is_said_before_start",
+                 "test_sound_that_never_starts_is_told", "test_start_can_be_taken_back_while_it_waits"]
 Firefox = type("Firefox", (unittest.TestCase,), {
     **{name: value for name, value in vars(PageCases).items()
        if not name.startswith("__") and (not name.startswith("test_") or name in FIREFOX_CASES)},
