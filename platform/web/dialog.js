@@ -15,7 +15,7 @@ var kv = window.kv || (window.kv = {});
   // button's box, its text, another box, its text), by the control's id, or by its
   // text for the frames and texts. A control not named here takes a row of its own.
   const FINGER_PLACES = {
-    '#14': [1, 1, 5],                                    // the banner
+    'banner': [1, 1, 5],
     'Resolution': [2, 1, 3], 'Depth': [2, 3, 5],
     '#1006': [3, 1, 3], '#1010': [3, 3, 4], '16 bpp': [3, 4, 5],
     '#1007': [4, 1, 3], '#1011': [4, 3, 4], '32 bpp': [4, 4, 5],
@@ -86,11 +86,11 @@ var kv = window.kv || (window.kv = {});
 
   // The accepting click (or Return, or tap) is the gesture the browser asks for before
   // it lets a page take the screen or make sound: both are asked for here, and the
-  // module later takes the answers (ChangeDisplayMode, the audio output). While what
-  // the show needs first is still on its way (kv.startNeeds) the dialog waits for it
-  // with its controls held but BUSH!, and the command reaches the module once it is
-  // there; when it cannot come, the page says why and the show is not started, as on
-  // the desktop without its music.
+  // module later takes the answers (ChangeDisplayMode, the audio output). While the
+  // pictures or the music are still on their way the dialog waits for them with its
+  // controls held but BUSH!, and the command reaches the module once they are there;
+  // when one cannot come, the page says why and the show is not started, as on the
+  // desktop without its music.
   async function accept() {
     if (starting) return;
     const failed = () => kv.behind.find(part => part.state === 'failed');
@@ -221,8 +221,7 @@ var kv = window.kv || (window.kv = {});
         if (style & WS_DISABLED) element.disabled = true;
         element.tabIndex = (style & WS_TABSTOP) ? 0 : -1;
       }
-      // The bitmap control's place is the banner's (its id is the picture's).
-      const place = FINGER_PLACES[kinds[kind] === 'bitmap' ? '#14' : id > 0 ? '#' + id : text] ||
+      const place = FINGER_PLACES[kinds[kind] === 'bitmap' ? 'banner' : id > 0 ? '#' + id : text] ||
                     [++fingerRow, 1, 5];
       element.style.gridRow = String(place[0]);
       element.style.gridColumn = place[1] + ' / ' + place[2];

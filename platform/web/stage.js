@@ -1,7 +1,8 @@
 // stage.js -- the page's stage: the canvas the show draws in, scaled to the viewport at
 // its own 4:3 shape, full screen (the browser's, or the page filling the viewport where
 // the browser has none for an element), the touch way out of the show, the hint once
-// the music has ended, and the end notices. It also gathers the page's side of the
+// the music has ended, the word over the canvas while the browser has taken the show's
+// graphics away, and the end notices. It also gathers the page's side of the
 // platform into the one object the module calls, kvPage (platform_web.cpp).
 'use strict';
 var kv = window.kv || (window.kv = {});
