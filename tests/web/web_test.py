@@ -665,13 +665,20 @@ class PageCases:
             time.sleep(1)
             self.browser.run("kvLose.restoreContext()")
             self.browser.wait_for("document.getElementById('kv-lost').hidden", what="the restore")
-            frames = self.browser.run("kvPage.frameCount()")
-            self.browser.wait_for("kvPage.frameCount() > %d" % (frames + 2), what="frames")
-            self.browser.run("kvPage.holdFrames()")
-            music, animation = self.browser.run("[Module._KvMusicSeconds(), Module._KvAnimationSeconds()]")
-            shots.append((scene, music, animation,
-                          self.shot("restored-%s-%.3f" % (scene, music), "#kv-canvas")))
-            self.browser.run("kvPage.releaseFrames()")
+            # Three frames in a row: a frame on a loud bass beat is drawn through another
+            # perspective (the cube's), for that frame only, which the capture's frame at
+            # the other clock's time need not share.
+            candidates = []
+            for _ in range(3):
+                frames = self.browser.run("kvPage.frameCount()")
+                self.browser.wait_for("kvPage.frameCount() > %d" % (frames + 1), what="frames")
+                self.browser.run("kvPage.holdFrames()")
+                music, animation = self.browser.run(
+                    "[Module._KvMusicSeconds(), Module._KvAnimationSeconds()]")
+                candidates.append((music, animation,
+                                   self.shot("restored-%s-%.3f" % (scene, music), "#kv-canvas")))
+                self.browser.run("kvPage.releaseFrames()")
+            shots.append((scene, candidates))
         self.browser.escape()
         self.browser.wait_for(NOTICE_SHOWN)
         self.assertEqual(self.browser.errors(), [])
@@ -681,19 +688,25 @@ class PageCases:
         # parts change little within a second or two, far from their scene's edges),
         # the picture scenes, drawn from the music clock alone, at its music time.
         stills = os.path.join(ARTIFACTS, "native-restored")
-        times = {}
-        for scene, music, animation, _ in shots:
-            times[scene] = music if scene in ("picture", "slideshow") else animation - 0.25
-            if scene == "intro":
-                self.assertLess(music, 13.73)
+        wanted = []
+        for scene, candidates in shots:
+            for music, animation, _ in candidates:
+                wanted.append(music if scene in ("picture", "slideshow") else animation - 0.25)
+                if scene == "intro":
+                    self.assertLess(music, 13.73)
         subprocess.run([CAPTURE, "--fps", "1000", "--png", stills, "--stills",
-                        ",".join("%.3f" % t for t in times.values())],
+                        ",".join("%.3f" % t for t in sorted(set(wanted)))],
                        check=True, capture_output=True)
-        for scene, music, animation, page in shots:
-            native = os.path.join(stills, "%.3f.png" % times[scene])
-            mean, far = image_difference(page, native)
+        at = iter(wanted)
+        for scene, candidates in shots:
+            found = []
+            for music, _, page in candidates:
+                native = os.path.join(stills, "%.3f.png" % next(at))
+                found.append(image_difference(page, native) + (music, native))
+            mean, far, music, native = min(found)
             print("web tests: restored in the %s at %.3f s: mean difference %.2f, %.2f %% of"
-                  " pixels far off" % (scene, music, mean, 100 * far), file=sys.stderr)
+                  " pixels far off (the best of %d frames)" % (scene, music, mean, 100 * far,
+                                                               len(found)), file=sys.stderr)
             with self.subTest(scene):
                 self.assertLess(mean, 3.0, native)
                 self.assertLess(far, 0.02, native)
