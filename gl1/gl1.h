@@ -128,6 +128,9 @@ bool Restore();
 // and uploads the levels with glTexImage2D as they were first made. A texture with no
 // source comes back with no images (drawn as no texture).
 void SetTextureSource(GLuint texture, std::function<void()> source);
+// Makes a texture's images from its source now, as a restore does: for a texture whose
+// source had nothing to give when it was made (a picture that had not arrived yet).
+void RefillTexture(GLuint texture);
 
 // Immediate mode.
 void glBegin(GLenum mode);

@@ -165,7 +165,11 @@ void glActiveTextureARB(GLenum texture) {
   ::glActiveTexture(texture);
 }
 
-void RestoreTextures() {
+namespace {
+
+// Makes a texture's images again from its source, on unit 0, the caller's pixel store,
+// unit and binding put back afterwards.
+void Refill(const std::function<void(GLuint, TextureRecord&)>& each) {
   ServerState& s = context.state;
   const PixelStore pixels = context.pixels;
   const int unit = s.activeUnit;
@@ -175,19 +179,41 @@ void RestoreTextures() {
   ::glActiveTexture(GL_TEXTURE0);
   for (auto& [name, record] : textures) {
     if (name == 0) continue;
-    record.es = 0;
-    ::glGenTextures(1, &record.es);
-    ::glBindTexture(GL_TEXTURE_2D, record.es);
-    ::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(record.minFilter));
-    ::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(record.magFilter));
-    record.levels = {};
-    s.units[0].binding = name;
-    if (record.source) record.source();
+    each(name, record);
   }
   s.units[0].binding = binding;
   s.activeUnit = unit;
   context.pixels = pixels;
   ApplyTextureBindings();
+}
+
+void MakeImages(GLuint name, TextureRecord& record) {
+  ::glBindTexture(GL_TEXTURE_2D, record.es);
+  record.levels = {};
+  context.state.units[0].binding = name;
+  if (record.source) record.source();
+}
+
+}  // namespace
+
+void RestoreTextures() {
+  Refill([](GLuint name, TextureRecord& record) {
+    record.es = 0;
+    ::glGenTextures(1, &record.es);
+    ::glBindTexture(GL_TEXTURE_2D, record.es);
+    ::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(record.minFilter));
+    ::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(record.magFilter));
+    MakeImages(name, record);
+  });
+}
+
+void RefillTexture(GLuint texture) {
+  if (texture == 0 || textures.find(texture) == textures.end())
+    return RecordError(GL_INVALID_VALUE);
+  FlushBatch();
+  Refill([texture](GLuint name, TextureRecord& record) {
+    if (name == texture) MakeImages(name, record);
+  });
 }
 
 void SetTextureSource(GLuint texture, std::function<void()> source) {

@@ -229,7 +229,8 @@ if (typeof document === 'object') (() => {
   // download is dropped and said to have failed, rather than waited for for ever.
   const STALL_MS = 30000;
 
-  async function fetchBytes(name) {
+  // `pace`, when given, is awaited with each piece as it comes, before the next is read.
+  async function fetchBytes(name, pace) {
     const own = typeof AbortController === 'function' ? new AbortController() : null;
     if (own && aborter) aborter.signal.addEventListener('abort', () => own.abort());
     let stalled = false, watchdog = 0;
@@ -260,6 +261,7 @@ if (typeof document === 'object') (() => {
         }
         received[name] = whole.length;
         showProgress();
+        if (pace) await pace(whole);
         return whole;
       }
       const reader = response.body.getReader();
@@ -276,6 +278,11 @@ if (typeof document === 'object') (() => {
         parts.push(chunk.value);
         received[name] += chunk.value.length;
         showProgress();
+        if (pace) {
+          clearTimeout(watchdog);
+          await pace(chunk.value);
+          watch();
+        }
       }
       const whole = new Uint8Array(received[name]);
       let at = 0;
@@ -300,11 +307,14 @@ if (typeof document === 'object') (() => {
 
   // From the page itself, or from the site; the sentence for a site that fails says
   // what could not be loaded and why.
-  async function bytesOf(name, failure) {
+  async function bytesOf(name, failure, pace) {
     const inline = inlined(name);
-    if (inline) return inline;
+    if (inline) {
+      if (pace) await pace(inline);
+      return inline;
+    }
     try {
-      return await fetchBytes(name);
+      return await fetchBytes(name, pace);
     } catch (error) {
       throw new Error(aborted() ? '' : failure(error.message));
     }
@@ -336,31 +346,131 @@ if (typeof document === 'object') (() => {
     music.done('');
   }
 
+  // The pictures come in the order the show draws them (the build packs them so): each
+  // is unpacked into the file system as soon as its bytes are in, and handed to the
+  // running show (kvPage.nextArrivedPicture). Start waits only for the first two
+  // scenes' (the picture scenes begin 41 s into the music); a later one that is not in
+  // by its time holds the show (kvPage.picturesAwaited).
+  const pictureTable = [];         // { id, at, size, arrived } in the bundle's order
+  kv.arrivedPictures = [];         // arrived since the show last took them
+  const runtimeReady = () => !!kv.runtimeUp;
+  const neededAt = id => Module._KvPictureNeededAt(id);
+  // The ids the show draws before `seconds` of music that are not in yet; null while
+  // that cannot be known (the bundle's table not in, or the module not running).
+  kv.picturesAwaited = seconds => {
+    if (!pictureTable.length || !runtimeReady()) return null;
+    return pictureTable.filter(entry => !entry.arrived && neededAt(entry.id) <= seconds)
+      .map(entry => entry.id);
+  };
+  // Start may go once the first two scenes' pictures are in.
+  kv.checkPictures = () => {
+    if (kv.pictures.state !== 'loading') return;
+    const awaited = runtimeReady() && kv.picturesAwaited(Module._KvPictureScenesAt() - 1e-3);
+    if (awaited && !awaited.length) kv.pictures.done('');
+  };
+
+  // The bundle's table once its bytes are in: null while they are not; an error when it
+  // is not a bundle or its table cannot be. Kept apart from kvUnpackPictures, which
+  // unpacks a whole bundle at once.
+  function bundleTable(head, length) {
+    if (length < 8) return null;
+    if (String.fromCharCode(...head.subarray(0, 4)) !== 'KVPS') {
+      throw new Error('it is not a bundle of pictures');
+    }
+    const view = new DataView(head.buffer, head.byteOffset, length);
+    const count = view.getUint32(4, true);
+    let at = 8 + 8 * count;
+    if (count === 0 || count > 65535) throw new Error('its table is damaged');
+    if (length < at) return null;
+    const table = [];
+    for (let i = 0; i < count; ++i) {
+      const id = view.getUint32(8 + 8 * i, true), size = view.getUint32(12 + 8 * i, true);
+      if (table.some(entry => entry.id === id)) throw new Error('picture ' + id + ' is in it twice');
+      table.push({ id, at, size, arrived: false });
+      at += size;
+    }
+    return table;
+  }
+
   async function loadPictures() {
     const pictures = kv.pictures;
-    let bundle;
+    let buffer = new Uint8Array(sizes[PICTURES] || 1 << 20), length = 0, next = 0;
+    let unpacking = Promise.resolve(), problem = null;
+    const unpackFrom = (entry, bytes) => {
+      unpacking = unpacking.then(async () => {
+        if (problem) return;
+        let file;
+        try {
+          file = await kvUnpackBitmap(bytes);
+        } catch (error) {
+          problem = problem || new Error('picture ' + entry.id + ' in it: ' + error.message);
+          return;
+        }
+        await fileSystem;
+        FS.mkdirTree('/bitmaps');
+        FS.writeFile('/bitmaps/' + entry.id + '.bmp', file, { canOwn: true });
+        entry.arrived = true;
+        kv.arrivedPictures.push(entry.id);
+        kv.checkPictures();
+      });
+    };
+    // Each piece as it comes: the pictures whose bytes are now all in are unpacked.
+    // Once the first two scenes' are, the music goes first: the rest waits for it.
+    const pace = async piece => {
+      if (problem) throw problem;
+      if (length + piece.length > buffer.length) {
+        const grown = new Uint8Array(Math.max(2 * buffer.length, length + piece.length));
+        grown.set(buffer.subarray(0, length));
+        buffer = grown;
+      }
+      buffer.set(piece, length);
+      length += piece.length;
+      if (!pictureTable.length) {
+        let table;
+        try {
+          table = bundleTable(buffer, length);
+        } catch (error) {
+          problem = error;
+          throw error;
+        }
+        if (!table) return;
+        pictureTable.push(...table);
+        if (kv.timings.unpackStart === undefined) kv.timings.unpackStart = performance.now();
+      }
+      for (; next < pictureTable.length; ++next) {
+        const entry = pictureTable[next];
+        if (entry.at + entry.size > length) break;
+        unpackFrom(entry, buffer.slice(entry.at, entry.at + entry.size));
+      }
+      if (pictures.state !== 'loading' && kv.music.state === 'loading') await kv.music.arrived;
+    };
+    // A failure after the show has started is said where the show waits for a picture.
+    const fail = message => { kv.picturesFailed = message; pictures.done(message); };
+    const damaged = error => fail('The show\u2019s pictures (' + PICTURES + ') are damaged: ' +
+                                  error.message + '. The show cannot play without them.');
     try {
-      bundle = await bytesOf(PICTURES, why => 'The show\u2019s pictures (' + PICTURES + ') could ' +
+      await bytesOf(PICTURES, why => 'The show\u2019s pictures (' + PICTURES + ') could ' +
         'not be loaded from the site (' + why + '). The show cannot play without them: ' +
-        'reload the page to try again.');
+        'reload the page to try again.', pace);
     } catch (error) {
-      if (error.message) pictures.done(error.message);
+      if (problem) damaged(problem);
+      else if (error.message) fail(error.message);
       return;
     }
-    let unpacked;
-    kv.timings.unpackStart = performance.now();
-    try {
-      unpacked = await kvUnpackPictures(bundle);
-    } catch (error) {
-      pictures.done('The show\u2019s pictures (' + PICTURES + ') are damaged: ' + error.message +
-                    '. The show cannot play without them.');
-      return;
+    await unpacking;
+    const last = pictureTable[pictureTable.length - 1];
+    if (!problem && (!last || last.at + last.size !== length)) {
+      problem = new Error(!last || last.at + last.size > length ? 'it is cut short'
+                                                               : 'it is longer than its table says');
     }
+    if (problem) { damaged(problem); return; }
     kv.timings.unpacked = performance.now();
-    await fileSystem;
-    FS.mkdirTree('/bitmaps');
-    for (const [id, bytes] of unpacked) FS.writeFile('/bitmaps/' + id + '.bmp', bytes, { canOwn: true });
-    pictures.done('');
+    kv.timings.picturesAll = performance.now();
+    kv.checkPictures();
+    if (pictures.state === 'loading') {
+      // Every picture is in, but the module cannot say yet which the show needs first.
+      pictures.done('');
+    }
   }
 
   // ---- The module.
@@ -412,6 +522,7 @@ if (typeof document === 'object') (() => {
         if (kv.timings.dialog === undefined) damagedModule(String(what));
         else kv.say('The show stopped on an error (' + what + ').', 'Start again');
       },
+      onRuntimeInitialized: () => { kv.runtimeUp = true; kv.checkPictures(); },
       preRun: [() => {
         fileSystemReady();
         Module.addRunDependency('bitmaps');
@@ -433,17 +544,15 @@ if (typeof document === 'object') (() => {
   }
 
   // A served page asks for the module at once, before it is even painted, and for the
-  // pictures and the music, side by side, the moment the module's bytes are in: the
-  // dialog needs only the module, and on a slow line the two large files would take
-  // most of its share of the line.
+  // pictures and the music beside it: nothing on the main thread (the module's compile,
+  // the WebGL checks) can then hold back the large files, and the module, a tenth of
+  // their size, is in long before them.
   let moduleBytes = null;
   if (!isSingleFile && location.protocol !== 'file:') {
     moduleBytes = Promise.all([fetchBytes('kv2005.js'), fetchBytes('kv2005.wasm')]);
-    moduleBytes.then(() => {
-      if (aborted()) return;
-      loadPictures();
-      loadMusic();
-    }, () => {});  // said once the page has been painted (load)
+    moduleBytes.catch(() => {});  // said once the page has been painted (load)
+    loadMusic();
+    loadPictures();
   }
 
   async function load() {
@@ -476,6 +585,7 @@ if (typeof document === 'object') (() => {
     try {
       [script, wasm] = await moduleBytes;
     } catch (error) {
+      if (aborter) aborter.abort();
       kv.say('The show could not be loaded from the site (' + error.message + ').', 'Try again');
       return;
     }

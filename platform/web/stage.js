@@ -27,6 +27,7 @@ var kv = window.kv || (window.kv = {});
   let leaveTimer = 0;
   let endHintShown = false;
   let lostTimer = 0;
+  let picturesWaited = false;
   kv.acceptedAt = 0;
   // How long the page waits for lost graphics to come back before it offers to start again.
   kv.lostLimit = 5000;
@@ -146,6 +147,25 @@ var kv = window.kv || (window.kv = {});
     fullscreenAnswer() { return kv.within(fullscreenPromise, 3000, false); },
     graphicsLost,
     graphicsRestored,
+    // The pictures that arrive while the show plays, one id at a time (0: none left).
+    nextArrivedPicture() { return kv.arrivedPictures.shift() || 0; },
+    // True while the show must wait for a picture it draws before `seconds` of music:
+    // the line over the canvas says so (or why it cannot come) until it is in.
+    picturesAwaited(seconds) {
+      const awaited = kv.picturesAwaited(seconds);
+      const wait = !!awaited && awaited.length > 0;
+      if (wait) {
+        loading.textContent = kv.picturesFailed || 'Loading the pictures\u2026';
+        loading.classList.toggle('kv-problem', !!kv.picturesFailed);
+      }
+      if (wait !== picturesWaited) {
+        picturesWaited = wait;
+        loading.style.display = wait ? 'block' : 'none';
+        loading.classList.toggle('kv-held', wait);
+        if (wait) kv.timings.heldAt = performance.now();
+      }
+      return wait;
+    },
     showCursor(show) { stage.style.cursor = show ? '' : 'none'; },
 
     createCanvas(width, height, fullscreen) {
@@ -169,6 +189,9 @@ var kv = window.kv || (window.kv = {});
     hideCanvas() {
       canvas.style.display = 'none';
       loading.style.display = 'none';
+      loading.textContent = 'Loading the show\u2026';
+      loading.classList.remove('kv-problem', 'kv-held');
+      picturesWaited = false;
       canvasShown = false;
       leave.hidden = true;
       endHint.hidden = true;

@@ -143,8 +143,9 @@ class Missing(Quiet):
 
 
 class Trickle(Quiet):
-    """Serves one file a little at a time (64 KiB every 0.2 s), as a slow line does, and
-    notes when the browser drops it; every other file at once."""
+    """Serves one file a little at a time (16 KiB every 0.2 s: the show's first pictures
+    take half a minute), as a slow line does, and notes when the browser drops it;
+    every other file at once."""
     slow = None
     dropped = None
 
@@ -158,12 +159,56 @@ class Trickle(Quiet):
         self.send_header("Content-Length", str(len(content)))
         self.end_headers()
         try:
-            for at in range(0, len(content), 65536):
-                self.wfile.write(content[at:at + 65536])
+            for at in range(0, len(content), 16384):
+                self.wfile.write(content[at:at + 16384])
                 self.wfile.flush()
                 time.sleep(0.2)
         except (BrokenPipeError, ConnectionResetError):
             self.dropped.set()
+
+
+class PartHeld(Quiet):
+    """Serves the pictures' bundle up to `cut` bytes at once, then a dribble (1 KiB every
+    2 s, so that the page's stall limit is not reached) and the rest once the test lets
+    it go, as a line still bringing the later pictures does; every other file at once."""
+    cut = 0
+    release = None
+
+    def do_GET(self):
+        if self.path.lstrip("/").split("?")[0] != "kv2005-pictures.bin":
+            return super().do_GET()
+        with open(os.path.join(self.directory, "kv2005-pictures.bin"), "rb") as data:
+            content = data.read()
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Length", str(len(content)))
+        self.end_headers()
+        try:
+            at = self.cut
+            self.wfile.write(content[:at])
+            self.wfile.flush()
+            deadline = time.monotonic() + 180
+            while not self.release.wait(2) and time.monotonic() < deadline:
+                self.wfile.write(content[at:at + 1024])
+                self.wfile.flush()
+                at += 1024
+            self.wfile.write(content[at:])
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+
+
+def bundle_offset(path, wanted):
+    """Where the packed picture `wanted` begins in the bundle, by the bundle's table."""
+    with open(path, "rb") as data:
+        bundle = data.read()
+    count = int.from_bytes(bundle[4:8], "little")
+    at = 8 + 8 * count
+    for i in range(count):
+        entry = bundle[8 + 8 * i:16 + 8 * i]
+        if int.from_bytes(entry[:4], "little") == wanted:
+            return at
+        at += int.from_bytes(entry[4:], "little")
+    raise AssertionError("picture %d is not in the bundle" % wanted)
 
 
 NOTICE_SHOWN = "document.getElementById('kv-notice').style.display === 'block'"
@@ -376,9 +421,13 @@ class PageCases:
         self.assertEqual(self.notice(), ["The show has ended.", "Play again"])
         self.assertEqual(self.browser.errors(), [])
 
-    def test_show_plays_in_time_matches_the_capture_and_ends_on_escape(self):
-        # One run of the show (it takes a minute to reach the pictures): the music clock
-        # follows the wall clock, the frames match the native capture's, Escape ends it.
+    def test_show_plays_in_time_waits_for_a_late_picture_and_matches_the_capture(self):
+        # One run of the show (it takes a minute to reach the pictures), on a line that
+        # brings the intro's and the cube's pictures at once and the picture scenes' only
+        # when the test lets them go: the show starts without them, the music clock
+        # follows the wall clock, the show holds before the first picture scene with a
+        # line over the canvas, goes on once they are in, its frames match the native
+        # capture's, Escape ends it.
         #
         # The picture scenes are drawn from the music clock alone, so a frame the page
         # drew at music time t is the capture's frame at t. (The other scenes also turn
@@ -386,20 +435,51 @@ class PageCases:
         # a mean difference of 3 levels in 255 and at most 2 % of the pixels off by more
         # than 10 %: SwiftShader and llvmpipe filter and round differently (measured:
         # 0.2 levels, no pixel that far off); a wrong picture, fade or layout is far past it.
-        self.load()
-        self.start_windowed()
-        self.assertEqual(self.browser.run("[document.getElementById('kv-canvas').width,"
-                                          " document.getElementById('kv-canvas').height]"), [800, 600])
-        # The clock read as the frames read it, between frames: 0.1 s over 6 s is two
-        # readings' round trips to the page; a clock 2 % fast or slow is past it.
-        heard = "Module._KvHeardSeconds()"
-        wall0, music0 = time.monotonic(), self.browser.run(heard)
-        time.sleep(6)
-        wall1, music1 = time.monotonic(), self.browser.run(heard)
-        print("web tests: music %.3f s in %.3f s of wall time" % (music1 - music0, wall1 - wall0),
-              file=sys.stderr)
-        self.assertAlmostEqual(music1 - music0, wall1 - wall0, delta=0.1)
-        self.shot("show")
+        # A picture drawn black (or as no texture) is far past it too.
+        harbour, party_hall, pictures_at = 198, 138, 41.16  # resources/bitmap_ids.h, show/timeline.h
+        PartHeld.cut = bundle_offset(os.path.join(SITE, "kv2005-pictures.bin"), harbour)
+        PartHeld.release = threading.Event()
+        try:
+            self.load(url=self.serve(handler=PartHeld))
+            self.start_windowed()
+            self.assertGreater(self.browser.run("kvPage.startUp().firstFrameAt"), 0)
+            awaited = self.browser.run("kv.picturesAwaited(1e9)")
+            self.assertIn(harbour, awaited)
+            self.assertIn(party_hall, awaited)
+            self.assertEqual(self.browser.run("kv.picturesAwaited(%f)" % (pictures_at - 0.01)), [])
+            self.assertEqual(self.browser.run("[document.getElementById('kv-canvas').width,"
+                                              " document.getElementById('kv-canvas').height]"),
+                             [800, 600])
+            # The clock read as the frames read it, between frames: 0.1 s over 6 s is two
+            # readings' round trips to the page; a clock 2 % fast or slow is past it.
+            heard = "Module._KvHeardSeconds()"
+            wall0, music0 = time.monotonic(), self.browser.run(heard)
+            time.sleep(6)
+            wall1, music1 = time.monotonic(), self.browser.run(heard)
+            print("web tests: music %.3f s in %.3f s of wall time" % (music1 - music0, wall1 - wall0),
+                  file=sys.stderr)
+            self.assertAlmostEqual(music1 - music0, wall1 - wall0, delta=0.1)
+            self.shot("show")
+            # Held: the music and the frames stand still short of the picture scene, and
+            # the line says why.
+            self.browser.wait_for("kv.timings.heldAt > 0", timeout=pictures_at + 30,
+                                  what="the show held for the pictures")
+            held = self.browser.run("[Module._KvMusicSeconds(), %s, kvPage.frameCount()]" % heard)
+            time.sleep(2)
+            still = self.browser.run("[Module._KvMusicSeconds(), %s, kvPage.frameCount()]" % heard)
+            self.assertLess(held[0], pictures_at)
+            self.assertEqual(still[0], held[0])
+            self.assertAlmostEqual(still[1], held[1], delta=0.01)
+            self.assertGreater(still[2], held[2])  # the page still turns: Escape would work
+            self.assertEqual(self.browser.run(
+                "(() => { const line = document.getElementById('kv-loading');"
+                " return [getComputedStyle(line).display, line.textContent]; })()"),
+                ["block", "Loading the pictures\u2026"])
+            self.shot("held-for-pictures")
+        finally:
+            PartHeld.release.set()
+        self.browser.wait_for("getComputedStyle(document.getElementById('kv-loading')).display"
+                              " === 'none'", what="the line gone")
         shots = []
         for wanted in (44.0, 62.0):
             self.browser.wait_for("Module._KvMusicSeconds() > %f" % wanted, timeout=wanted + 60,
