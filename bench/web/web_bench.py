@@ -60,7 +60,8 @@ def page_load(site, flags=(), megabits=20, latency_ms=40, runs=3):
     """Milliseconds from the navigation to each step of the start-up, on the emulated
     line, the median of a few fresh browsers; and the first paint of a one-line page
     in the same browser on the same line, the floor under the page's own."""
-    steps = ("page", "readable", "module", "dialog", "pictures", "unpack", "music", "floor")
+    steps = ("page", "readable", "module", "dialog", "pictures", "picturesAll", "unpack", "music",
+             "floor")
     found = {step: [] for step in steps}
     one_line = tempfile.mkdtemp(prefix="kv2005-one-line-")
     with open(os.path.join(one_line, "index.html"), "w") as page:
@@ -71,7 +72,7 @@ def page_load(site, flags=(), megabits=20, latency_ms=40, runs=3):
             browser.throttle(megabits, latency_ms)
             browser.open(server.url)
             browser.wait_for("kv.behind && kv.behind.every(part => part.state !== 'loading')"
-                             " && kv.timings.dialog", timeout=120,
+                             " && kv.timings.dialog && kv.timings.picturesAll", timeout=120,
                              what="the dialog, the pictures and the music")
             timings = browser.run(
                 "(() => { const page = performance.getEntriesByType('navigation')[0];"
@@ -186,9 +187,11 @@ def main():
         load = page_load(site, flags)
         print("at 20 Mbit/s and 40 ms with %s, from the navigation (median of 3), ms: the page's"
               " HTML in %.0f, first readable paint %.0f (a one-line page's in this browser: %.0f),"
-              " module in %.0f, dialog %.0f, pictures in and unpacked %.0f (unpacking %.0f), music"
-              " in %.0f" % (what, load["page"], load["readable"], load["floor"], load["module"],
-                            load["dialog"], load["pictures"], load["unpack"], load["music"]))
+              " module in %.0f, dialog %.0f, the first two scenes' pictures in and unpacked %.0f,"
+              " all of them %.0f (from the bundle's first bytes to its last picture unpacked:"
+              " %.0f), music in %.0f"
+              % (what, load["page"], load["readable"], load["floor"], load["module"], load["dialog"],
+                 load["pictures"], load["picturesAll"], load["unpack"], load["music"]))
     # The goal: 9 s at 5 Mbit/s and 150 ms, 5 s at 20 Mbit/s and 40 ms.
     for megabits, latency_ms in ((5, 150), (20, 40)):
         print("cold, from the navigation to the show's first frame, Return pressed as soon as the"

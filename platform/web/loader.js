@@ -168,8 +168,10 @@ if (typeof document === 'object') (() => {
     let arrived;
     const part = { name, what: 'the ' + key, plural, state: 'loading', message: '',
                    arrived: new Promise(resolve => { arrived = resolve; }) };
+    // The pictures are ready once the first two scenes' are in: the rest can still fail,
+    // which Start, if it has not gone yet, must then hear of.
     part.done = message => {
-      if (part.state !== 'loading') return;
+      if (part.state !== 'loading' && !(message && part.state === 'ready')) return;
       Object.assign(part, { state: message ? 'failed' : 'ready', message });
       kv.timings[key] = performance.now();
       showProgress();
@@ -229,8 +231,11 @@ if (typeof document === 'object') (() => {
   // download is dropped and said to have failed, rather than waited for for ever.
   const STALL_MS = 30000;
 
-  // `pace`, when given, is awaited with each piece as it comes, before the next is read.
-  async function fetchBytes(name, pace) {
+  // `pace`, when given, is given each piece as it comes, and its promise awaited before
+  // the next is read; the bytes are then left to it (null is returned), from byte
+  // `from` on (asked for as a range; a host that sends the whole file has the bytes
+  // before it skipped). When pace answers true, the download stops there.
+  async function fetchBytes(name, pace, from = 0) {
     const own = typeof AbortController === 'function' ? new AbortController() : null;
     if (own && aborter) aborter.signal.addEventListener('abort', () => own.abort());
     let stalled = false, watchdog = 0;
@@ -244,14 +249,17 @@ if (typeof document === 'object') (() => {
     try {
       let response;
       try {
-        response = await fetch(name, own ? { signal: own.signal } : {});
+        const options = own ? { signal: own.signal } : {};
+        if (from > 0) options.headers = { Range: 'bytes=' + from + '-' };
+        response = await fetch(name, options);
       } catch (error) {
         throw why('the connection failed');
       }
       if (!response.ok) {
         throw new HttpError('HTTP ' + response.status + (response.statusText ? ' ' + response.statusText : ''));
       }
-      received[name] = 0;
+      let skip = from > 0 && response.status !== 206 ? from : 0;
+      received[name] = from;
       if (!response.body || !response.body.getReader) {
         let whole;
         try {
@@ -259,10 +267,12 @@ if (typeof document === 'object') (() => {
         } catch (error) {
           throw why('the connection broke off');
         }
-        received[name] = whole.length;
+        whole = whole.subarray(skip);
+        received[name] += whole.length;
         showProgress();
-        if (pace) await pace(whole);
-        return whole;
+        if (!pace) return whole;
+        await pace(whole);
+        return null;
       }
       const reader = response.body.getReader();
       const parts = [];
@@ -275,15 +285,28 @@ if (typeof document === 'object') (() => {
         }
         if (chunk.done) break;
         watch();
-        parts.push(chunk.value);
-        received[name] += chunk.value.length;
-        showProgress();
-        if (pace) {
-          clearTimeout(watchdog);
-          await pace(chunk.value);
-          watch();
+        let piece = chunk.value;
+        if (skip > 0) {
+          const dropped = Math.min(skip, piece.length);
+          skip -= dropped;
+          piece = piece.subarray(dropped);
+          if (!piece.length) continue;
         }
+        received[name] += piece.length;
+        showProgress();
+        if (!pace) {
+          parts.push(piece);
+          continue;
+        }
+        clearTimeout(watchdog);
+        if (await pace(piece)) {
+          reader.cancel().catch(() => {});
+          if (own) own.abort();
+          return null;
+        }
+        watch();
       }
+      if (pace) return null;
       const whole = new Uint8Array(received[name]);
       let at = 0;
       for (const part of parts) { whole.set(part, at); at += part.length; }
@@ -307,14 +330,14 @@ if (typeof document === 'object') (() => {
 
   // From the page itself, or from the site; the sentence for a site that fails says
   // what could not be loaded and why.
-  async function bytesOf(name, failure, pace) {
+  async function bytesOf(name, failure, pace, from) {
     const inline = inlined(name);
     if (inline) {
       if (pace) await pace(inline);
       return inline;
     }
     try {
-      return await fetchBytes(name, pace);
+      return await fetchBytes(name, pace, from);
     } catch (error) {
       throw new Error(aborted() ? '' : failure(error.message));
     }
@@ -395,7 +418,7 @@ if (typeof document === 'object') (() => {
   async function loadPictures() {
     const pictures = kv.pictures;
     let buffer = new Uint8Array(sizes[PICTURES] || 1 << 20), length = 0, next = 0;
-    let unpacking = Promise.resolve(), problem = null;
+    let unpacking = Promise.resolve(), problem = null, paused = false;
     const unpackFrom = (entry, bytes) => {
       unpacking = unpacking.then(async () => {
         if (problem) return;
@@ -442,16 +465,30 @@ if (typeof document === 'object') (() => {
         if (entry.at + entry.size > length) break;
         unpackFrom(entry, buffer.slice(entry.at, entry.at + entry.size));
       }
-      if (pictures.state !== 'loading' && kv.music.state === 'loading') await kv.music.arrived;
+      // Once the first two scenes' pictures are in, the music goes first: the line is
+      // left to it, and the rest of the pictures asked for again once it is in.
+      if (kv.music.state === 'loading' && next < pictureTable.length && runtimeReady()) {
+        const scenesAt = Module._KvPictureScenesAt();
+        paused = pictureTable.every(entry => entry.at + entry.size <= length ||
+                                             neededAt(entry.id) >= scenesAt);
+        return paused;
+      }
+      return false;
     };
     // A failure after the show has started is said where the show waits for a picture.
     const fail = message => { kv.picturesFailed = message; pictures.done(message); };
     const damaged = error => fail('The show\u2019s pictures (' + PICTURES + ') are damaged: ' +
                                   error.message + '. The show cannot play without them.');
     try {
-      await bytesOf(PICTURES, why => 'The show\u2019s pictures (' + PICTURES + ') could ' +
-        'not be loaded from the site (' + why + '). The show cannot play without them: ' +
-        'reload the page to try again.', pace);
+      for (;;) {
+        await bytesOf(PICTURES, why => 'The show\u2019s pictures (' + PICTURES + ') could ' +
+          'not be loaded from the site (' + why + '). The show cannot play without them: ' +
+          'reload the page to try again.', pace, length);
+        if (!paused) break;
+        paused = false;
+        await kv.music.arrived;
+        if (aborted()) return;
+      }
     } catch (error) {
       if (problem) damaged(problem);
       else if (error.message) fail(error.message);
@@ -544,15 +581,17 @@ if (typeof document === 'object') (() => {
   }
 
   // A served page asks for the module at once, before it is even painted, and for the
-  // pictures and the music beside it: nothing on the main thread (the module's compile,
-  // the WebGL checks) can then hold back the large files, and the module, a tenth of
-  // their size, is in long before them.
+  // pictures and the music, side by side, the moment the module's bytes are in: the
+  // dialog needs only the module, and asked for beside it the two large files take most
+  // of its share of the line (measured: the dialog 2.5 times later at 5 Mbit/s).
   let moduleBytes = null;
   if (!isSingleFile && location.protocol !== 'file:') {
     moduleBytes = Promise.all([fetchBytes('kv2005.js'), fetchBytes('kv2005.wasm')]);
-    moduleBytes.catch(() => {});  // said once the page has been painted (load)
-    loadMusic();
-    loadPictures();
+    moduleBytes.then(() => {
+      if (aborted()) return;
+      loadMusic();
+      loadPictures();
+    }, () => {});  // said once the page has been painted (load)
   }
 
   async function load() {

@@ -143,7 +143,7 @@ class Missing(Quiet):
 
 
 class Trickle(Quiet):
-    """Serves one file a little at a time (16 KiB every 0.2 s: the show's first pictures
+    """Serves one file a little at a time (4 KiB every 0.2 s: the show's first pictures
     take half a minute), as a slow line does, and notes when the browser drops it;
     every other file at once."""
     slow = None
@@ -159,8 +159,8 @@ class Trickle(Quiet):
         self.send_header("Content-Length", str(len(content)))
         self.end_headers()
         try:
-            for at in range(0, len(content), 16384):
-                self.wfile.write(content[at:at + 16384])
+            for at in range(0, len(content), 4096):
+                self.wfile.write(content[at:at + 4096])
                 self.wfile.flush()
                 time.sleep(0.2)
         except (BrokenPipeError, ConnectionResetError):
