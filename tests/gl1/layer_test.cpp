@@ -241,6 +241,40 @@ TEST_F(Layer, IncompleteTextureLeavesTheUnitOff) {
   ExpectPixel(4, 4, {0, 0, 0});
 }
 
+// A texture made before its picture has arrived draws as no texture; once the picture
+// is there, RefillTexture gives it its images, while another texture stays bound.
+TEST_F(Layer, TextureFilledLaterDrawsItsPicture) {
+  std::array<GLuint, 2> names{};
+  glGenTextures(2, names.data());
+  bool arrived = false;
+  const std::array<uint8_t, 4> texel{30, 60, 90, 255};
+  glBindTexture(GL_TEXTURE_2D, names[0]);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  gl1::SetTextureSource(names[0], [&] {
+    if (arrived) {
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel.data());
+    }
+  });
+  glEnable(GL_TEXTURE_2D);
+  glColor4ub(200, 100, 50, 255);
+  FullScreenQuad();
+  ExpectPixel(4, 4, {200, 100, 50});
+
+  arrived = true;
+  glBindTexture(GL_TEXTURE_2D, names[1]);
+  glColor4ub(255, 255, 255, 255);
+  gl1::RefillTexture(names[0]);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  // Still the other texture on the unit: it has no images, so no texture is drawn.
+  FullScreenQuad();
+  ExpectPixel(4, 4, {255, 255, 255});
+  glBindTexture(GL_TEXTURE_2D, names[0]);
+  FullScreenQuad();
+  ExpectPixel(4, 4, {30, 60, 90});
+  gl1::RefillTexture(12345);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_VALUE));
+}
+
 // Blue-green-red rows, padded to the unpack alignment, arrive as the colours they name.
 TEST_F(Layer, BgrUploadsAreConvertedWithTheirRowPadding) {
   GLuint name = 0;
