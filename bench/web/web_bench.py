@@ -3,7 +3,7 @@
 the native show's scenes on Mesa on the same machine, in one run: what the page loads
 and how long it takes on a slow line (DevTools' network emulation, 20 Mbit/s and 40 ms
 of latency: the first readable paint against a one-line page's, the module in, the
-dialog, the pictures in and unpacked, the music), the first frame of the show cold on a
+dialog, the first two scenes' pictures and all of them in and unpacked, the music), the first frame of the show cold on a
 5 Mbit/s line with 150 ms of latency and on the 20 Mbit/s one, frames per second of each
 scene, the page's start-up from the accepting key press to its first frame. A benchmark,
 not a test: it reports, it does not judge.
