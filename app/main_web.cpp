@@ -100,8 +100,10 @@ bool HoldShowForPictures() {
     held = wait;
     if (held) {
       audio::StopOutput();
-    } else {
-      audio::StartOutput();
+    } else if (!audio::StartOutput()) {
+      // The sound will not come back (the browser refused it): the music's clock would
+      // stand still for ever, so the show ends ("The show has ended.") rather than freeze.
+      running = 0;
     }
   }
   return held;
