@@ -10,6 +10,11 @@
 #include "show/show.h"
 #include "show/timeline.h"
 
+#ifdef __EMSCRIPTEN__
+// The page's: true while the show waits for a picture that has not arrived (main_web.cpp).
+bool HoldShowForPictures();
+#endif
+
 #ifdef KV2005_CHECK_FRAMES
 #include <cstdlib>
 
@@ -77,6 +82,14 @@ int WinMain(ModuleInstance*, ModuleInstance*, const char*, int) {
       platform::TranslateMessage(message);
       platform::DispatchMessage(message);
     } else {
+#ifdef __EMSCRIPTEN__
+      // A page starts the show before its later pictures have arrived: until one that
+      // is due comes, the last frame stays, the music paused, and messages still count.
+      if (HoldShowForPictures()) {
+        platform::SwapBuffers(mainWindow);
+        continue;
+      }
+#endif
       RunShowFrame();
 #ifdef KV2005_CHECK_FRAMES
       CheckFrame();

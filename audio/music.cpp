@@ -31,6 +31,12 @@ bool FileExists(const std::string& path) {
                                  error);
 }
 
+std::string NoDeviceSentence(const std::string& why) {
+  return "No sound device could be opened (" + why +
+         "), so the music cannot play: connect or switch on a sound output, then "
+         "start the program again.";
+}
+
 // Opens the output and the music file as the show plays them. 0 when either fails:
 // then standard error has its one line, for whoever started the show from a terminal,
 // and MusicFailure the sentence of the box that tells everyone else, and what to do.
@@ -48,9 +54,7 @@ uint32_t OpenPlayback() {
   if (!output) {
     std::fprintf(stderr, "%s: no audio device could be opened, so no music: %s\n",
                  musicProgram.c_str(), whyNoOutput.c_str());
-    musicFailure = "No sound device could be opened (" + whyNoOutput +
-                   "), so the music cannot play: connect or switch on a sound output, then "
-                   "start the program again.";
+    musicFailure = NoDeviceSentence(whyNoOutput);
     return 0;
   }
   const std::string why = audio::LastError();
@@ -94,7 +98,16 @@ void StartMusic() {
     platform::PostQuitMessage(0);
     return;
   }
-  audio::StartOutput();
+  // An output that opened but will not start (a browser that gets no sound device
+  // going) is no sound device: the show ends as it does without one.
+  if (!audio::StartOutput()) {
+    const std::string why = audio::LastError();
+    std::fprintf(stderr, "%s: the audio output would not start, so no music: %s\n",
+                 musicProgram.c_str(), why.c_str());
+    musicFailure = NoDeviceSentence(why);
+    platform::PostQuitMessage(0);
+    return;
+  }
   audio::PlayStream(musicStream);
 }
 

@@ -105,7 +105,11 @@ bool StartOutput() {
   paused = false;
   if (!KvAudioStart()) {
     paused = true;
-    SetLastError("the browser would not start the audio output");
+    char* reason = const_cast<char*>(KvAudioError());
+    std::snprintf(errorText.data(), errorText.size(), "%s",
+                  *reason != '\0' ? reason : "the browser would not start the audio output");
+    std::free(reason);
+    SetLastError(errorText.data());
     return false;
   }
   return true;

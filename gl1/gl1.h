@@ -18,6 +18,8 @@
 
 #include <GLES3/gl3.h>
 
+#include <functional>
+
 typedef double GLdouble;
 typedef double GLclampd;
 
@@ -113,6 +115,22 @@ void FinishFrame();
 // null for any other name. The extension string (glGetString) says which extensions
 // those are.
 void* LookUpFunction(const char* name);
+// A browser may take the ES context away and give it back empty. The platform calls
+// ContextLost() when it goes (from then on drawing draws nothing) and Restore() once it
+// is back and current: the layer makes its programs and buffers again, makes every
+// texture again under the name the caller holds, from the texture's source (below),
+// and puts ES back in the GL 1.x state the caller had. False when a shader cannot be
+// built.
+void ContextLost();
+bool Restore();
+// How a texture's images are made again after a lost context: `source` is called with
+// the texture bound on unit 0, its filters set and the pixel store at GL's defaults,
+// and uploads the levels with glTexImage2D as they were first made. A texture with no
+// source comes back with no images (drawn as no texture).
+void SetTextureSource(GLuint texture, std::function<void()> source);
+// Makes a texture's images from its source now, as a restore does: for a texture whose
+// source had nothing to give when it was made (a picture that had not arrived yet).
+void RefillTexture(GLuint texture);
 
 // Immediate mode.
 void glBegin(GLenum mode);

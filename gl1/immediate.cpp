@@ -193,8 +193,19 @@ void StopImmediate() {
   vertexArray = 0;
 }
 
+void ForgetImmediate() {
+  batch.clear();
+  vertexBuffer = 0;
+  vertexArray = 0;
+}
+
 void FlushBatch() {
   if (batch.empty()) return;
+  // A lost context draws nothing; what was batched for it is dropped.
+  if (context.lost) {
+    batch.clear();
+    return;
+  }
   const ServerState& s = context.state;
   const Matrix& modelview = context.modelview.Top();
   if (batchIsLines) {

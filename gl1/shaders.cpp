@@ -273,6 +273,8 @@ void StopShaders() {
   programs.clear();
 }
 
+void ForgetShaders() { programs.clear(); }
+
 void UseProgramFor(const ServerState& s, bool lines, const Matrix& modelviewProjection,
                    const Matrix& modelview) {
   std::array<bool, kUnits> sampled{};

@@ -273,6 +273,21 @@ void Stop() {
 
 void FinishFrame() { FlushBatch(); }
 
+void ContextLost() {
+  FlushBatch();
+  context.lost = true;
+}
+
+bool Restore() {
+  context.lost = false;
+  ForgetImmediate();
+  ForgetShaders();
+  if (!StartShaders() || !StartImmediate()) return false;
+  RestoreTextures();
+  ApplyServerState();
+  return true;
+}
+
 void* LookUpFunction(const char* name) {
   const std::string_view wanted = name != nullptr ? name : "";
   if (wanted == "glActiveTextureARB") return reinterpret_cast<void*>(&glActiveTextureARB);

@@ -95,6 +95,7 @@ struct Context {
   MatrixStack modelview, projection;
   GLenum error = GL_NO_ERROR;
   bool inBegin = false;
+  bool lost = false;  // the ES context is gone: nothing is drawn until it is restored
 };
 extern Context context;
 
@@ -118,11 +119,17 @@ void ApplyTextureBindings();
 void DrawDepthProbe(GLfloat depth);
 bool TextureSampled(const ServerState& state, size_t unit);
 void StopTextures();
+// After a lost context: each texture made again under its own name, from its source.
+void RestoreTextures();
 
 // What a draw needs of the shaders: the program for the current state, its uniforms
 // set. `lines` selects the variant that draws wide lines from clip-space quads.
 bool StartShaders();
 void StopShaders();
+// After a lost context: the programs and the batch's buffers are gone with it; their
+// names are dropped without deleting them.
+void ForgetShaders();
+void ForgetImmediate();
 void UseProgramFor(const ServerState& state, bool lines, const Matrix& modelviewProjection,
                    const Matrix& modelview);
 

@@ -4,9 +4,12 @@
 // (render/mipmap_chain.h) whichever GL they draw through.
 //
 // Stands on ES 3's textures. Each texture's levels are recorded, because GL 1.x draws
-// an incomplete texture as no texture while ES samples it as black.
+// an incomplete texture as no texture while ES samples it as black. The names the
+// caller holds are the layer's own, each standing for an ES texture, so that a context
+// lost and restored gives every texture a new ES texture under the same name.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <tuple>
 #include <vector>
@@ -18,11 +21,20 @@ namespace gl1 {
 namespace {
 
 struct TextureRecord {
+  GLuint es = 0;  // the ES texture; 0 for the default texture and unknown names
   std::array<std::array<GLsizei, 2>, 16> levels{};  // width, height; 0 while undefined
   GLenum minFilter = GL_NEAREST_MIPMAP_LINEAR;
+  GLenum magFilter = GL_LINEAR;
+  std::function<void()> source;  // makes the images again after a lost context
 };
 
 std::map<GLuint, TextureRecord> textures;
+GLuint lastName = 0;
+
+GLuint EsName(GLuint name) {
+  const auto found = textures.find(name);
+  return found != textures.end() ? found->second.es : 0;
+}
 std::vector<uint8_t> converted;  // the last upload in RGBA, kept for the next one
 
 bool Complete(const TextureRecord& t) {
@@ -133,14 +145,14 @@ void ApplyTextureBindings() {
   const ServerState& s = context.state;
   for (size_t u = 0; u < kUnits; ++u) {
     ::glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + u));
-    ::glBindTexture(GL_TEXTURE_2D, s.units[u].binding);
+    ::glBindTexture(GL_TEXTURE_2D, EsName(s.units[u].binding));
   }
   ::glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + s.activeUnit));
 }
 
 void StopTextures() {
   for (const auto& [name, record] : textures)
-    if (name != 0) ::glDeleteTextures(1, &name);
+    if (record.es != 0) ::glDeleteTextures(1, &record.es);
   textures.clear();
   converted.clear();
   converted.shrink_to_fit();
@@ -153,9 +165,71 @@ void glActiveTextureARB(GLenum texture) {
   ::glActiveTexture(texture);
 }
 
+namespace {
+
+// Makes a texture's images again from its source, on unit 0, the caller's pixel store,
+// unit and binding put back afterwards.
+void Refill(const std::function<void(GLuint, TextureRecord&)>& each) {
+  ServerState& s = context.state;
+  const PixelStore pixels = context.pixels;
+  const int unit = s.activeUnit;
+  const GLuint binding = s.units[0].binding;
+  context.pixels = PixelStore{};
+  s.activeUnit = 0;
+  ::glActiveTexture(GL_TEXTURE0);
+  for (auto& [name, record] : textures) {
+    if (name == 0) continue;
+    each(name, record);
+  }
+  s.units[0].binding = binding;
+  s.activeUnit = unit;
+  context.pixels = pixels;
+  ApplyTextureBindings();
+}
+
+void MakeImages(GLuint name, TextureRecord& record) {
+  ::glBindTexture(GL_TEXTURE_2D, record.es);
+  record.levels = {};
+  context.state.units[0].binding = name;
+  if (record.source) record.source();
+}
+
+}  // namespace
+
+void RestoreTextures() {
+  Refill([](GLuint name, TextureRecord& record) {
+    record.es = 0;
+    ::glGenTextures(1, &record.es);
+    ::glBindTexture(GL_TEXTURE_2D, record.es);
+    ::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(record.minFilter));
+    ::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(record.magFilter));
+    MakeImages(name, record);
+  });
+}
+
+void RefillTexture(GLuint texture) {
+  if (texture == 0 || textures.find(texture) == textures.end())
+    return RecordError(GL_INVALID_VALUE);
+  FlushBatch();
+  Refill([texture](GLuint name, TextureRecord& record) {
+    if (name == texture) MakeImages(name, record);
+  });
+}
+
+void SetTextureSource(GLuint texture, std::function<void()> source) {
+  const auto found = textures.find(texture);
+  if (texture == 0 || found == textures.end()) return RecordError(GL_INVALID_VALUE);
+  found->second.source = std::move(source);
+}
+
 void glGenTextures(GLsizei n, GLuint* names) {
   if (n < 0) return RecordError(GL_INVALID_VALUE);
-  ::glGenTextures(n, names);
+  for (GLsizei i = 0; i < n; ++i) {
+    TextureRecord record;
+    ::glGenTextures(1, &record.es);
+    names[i] = ++lastName;
+    textures.emplace(names[i], std::move(record));
+  }
 }
 
 void glDeleteTextures(GLsizei n, const GLuint* names) {
@@ -163,11 +237,13 @@ void glDeleteTextures(GLsizei n, const GLuint* names) {
   FlushBatch();
   for (GLsizei i = 0; i < n; ++i) {
     if (names[i] == 0) continue;
-    textures.erase(names[i]);
+    const auto found = textures.find(names[i]);
+    if (found == textures.end()) continue;
+    if (found->second.es != 0) ::glDeleteTextures(1, &found->second.es);
+    textures.erase(found);
     for (TextureUnit& unit : context.state.units)
       if (unit.binding == names[i]) unit.binding = 0;
   }
-  ::glDeleteTextures(n, names);
 }
 
 void glBindTexture(GLenum target, GLuint texture) {
@@ -177,7 +253,7 @@ void glBindTexture(GLenum target, GLuint texture) {
   if (binding == texture) return;
   FlushBatch();
   binding = texture;
-  ::glBindTexture(GL_TEXTURE_2D, texture);
+  ::glBindTexture(GL_TEXTURE_2D, EsName(texture));
 }
 
 void glTexParameteri(GLenum target, GLenum pname, GLint param) {
@@ -193,6 +269,7 @@ void glTexParameteri(GLenum target, GLenum pname, GLint param) {
   } else if (pname == GL_TEXTURE_MAG_FILTER) {
     if (value != GL_NEAREST && value != GL_LINEAR) return Reject("glTexParameteri", value);
     FlushBatch();
+    Bound().magFilter = value;
   } else {
     return Reject("glTexParameteri", pname);
   }

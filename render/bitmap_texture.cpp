@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 
 #include "platform/platform.h"
 #include "render/mipmap_chain.h"
@@ -109,6 +110,58 @@ GLuint LoadBitmapTextureFromFile(std::span<const uint8_t> file) {
   return texture;
 }
 
+#if defined(KV2005_GL1)
+namespace {
+
+// A browser may take the GL context away and give it back empty: the texture is then
+// made again from the same resource, which the platform keeps for the whole run.
+void SetBitmapSource(GLuint texture, uint16_t resourceId) {
+  gl1::SetTextureSource(texture, [resourceId] {
+    const std::optional<BitmapPixels> bitmap =
+        ParseBitmapFile(platform::FindBitmapResource(resourceId));
+    if (bitmap) BuildMipmapChainBgr(bitmap->width, bitmap->height, bitmap->rows);
+  });
+}
+
+}  // namespace
+#endif
+
+#if defined(__EMSCRIPTEN__)
+namespace {
+std::map<uint16_t, GLuint> awaitedBitmaps;  // resource id, its texture with no images yet
+}  // namespace
+
+bool FillAwaitedBitmapTexture(uint16_t resourceId) {
+  const auto found = awaitedBitmaps.find(resourceId);
+  if (found == awaitedBitmaps.end() || platform::FindBitmapResource(resourceId).empty()) {
+    return false;
+  }
+  gl1::RefillTexture(found->second);
+  awaitedBitmaps.erase(found);
+  return true;
+}
+#endif
+
 GLuint LoadBitmapTexture(uint16_t resourceId) {
-  return LoadBitmapTextureFromFile(platform::FindBitmapResource(resourceId));
+#if defined(__EMSCRIPTEN__)
+  // The page starts the show before its later pictures have arrived: such a texture is
+  // made now with the filters it will have, and its images when the picture comes
+  // (FillAwaitedBitmapTexture); the page holds the show until then.
+  if (platform::FindBitmapResource(resourceId).empty()) {
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    SetBitmapSource(texture, resourceId);
+    awaitedBitmaps[resourceId] = texture;
+    return texture;
+  }
+#endif
+  const GLuint texture = LoadBitmapTextureFromFile(platform::FindBitmapResource(resourceId));
+#if defined(KV2005_GL1)
+  if (texture != 0) SetBitmapSource(texture, resourceId);
+#endif
+  return texture;
 }

@@ -32,3 +32,10 @@ constexpr uint64_t BitmapRowBytes(uint64_t width) { return (width * 3 + 3) / 4 *
 // only what the upload can take: uncompressed (BI_RGB), 24 bits per pixel, one
 // plane, bottom-up, and all the pixel rows present in the file. Touches no GL.
 std::optional<BitmapPixels> ParseBitmapFile(std::span<const uint8_t> file);
+
+#if defined(__EMSCRIPTEN__)
+// Gives a texture that LoadBitmapTexture made before its picture had arrived its
+// images, now that the platform finds the picture. False when no texture waits for it
+// or the picture is still not there.
+bool FillAwaitedBitmapTexture(uint16_t resourceId);
+#endif

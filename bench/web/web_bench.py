@@ -3,9 +3,10 @@
 the native show's scenes on Mesa on the same machine, in one run: what the page loads
 and how long it takes on a slow line (DevTools' network emulation, 20 Mbit/s and 40 ms
 of latency: the first readable paint against a one-line page's, the module in, the
-dialog, the pictures in and unpacked, the music), frames per second of each scene, the page's start-up from the
-accepting key press to its first frame. A benchmark, not a test: it reports, it does
-not judge.
+dialog, the first two scenes' pictures and all of them in and unpacked, the music), the first frame of the show cold on a
+5 Mbit/s line with 150 ms of latency and on the 20 Mbit/s one, frames per second of each
+scene, the page's start-up from the accepting key press to its first frame. A benchmark,
+not a test: it reports, it does not judge.
 
   bench/web/web_bench.py SITE [NATIVE_SCENES_BENCH]
   bench/web/web_bench.py --load-only SITE      only what the page loads, and how fast
@@ -59,7 +60,8 @@ def page_load(site, flags=(), megabits=20, latency_ms=40, runs=3):
     """Milliseconds from the navigation to each step of the start-up, on the emulated
     line, the median of a few fresh browsers; and the first paint of a one-line page
     in the same browser on the same line, the floor under the page's own."""
-    steps = ("page", "readable", "module", "dialog", "pictures", "unpack", "music", "floor")
+    steps = ("page", "readable", "module", "dialog", "pictures", "picturesAll", "unpack", "music",
+             "floor")
     found = {step: [] for step in steps}
     one_line = tempfile.mkdtemp(prefix="kv2005-one-line-")
     with open(os.path.join(one_line, "index.html"), "w") as page:
@@ -70,7 +72,7 @@ def page_load(site, flags=(), megabits=20, latency_ms=40, runs=3):
             browser.throttle(megabits, latency_ms)
             browser.open(server.url)
             browser.wait_for("kv.behind && kv.behind.every(part => part.state !== 'loading')"
-                             " && kv.timings.dialog", timeout=120,
+                             " && kv.timings.dialog && kv.timings.picturesAll", timeout=120,
                              what="the dialog, the pictures and the music")
             timings = browser.run(
                 "(() => { const page = performance.getEntriesByType('navigation')[0];"
@@ -94,6 +96,28 @@ def page_load(site, flags=(), megabits=20, latency_ms=40, runs=3):
             server.close()
     shutil.rmtree(one_line, ignore_errors=True)
     return {step: sorted(v)[len(v) // 2] for step, v in found.items()}
+
+
+def first_frame(site, megabits, latency_ms, runs=3):
+    """Milliseconds from the navigation to the show's first frame, cold (a fresh browser,
+    no cache) on the emulated line, Return pressed the moment the dialog shows: what a
+    viewer who starts at once waits. The median of a few runs."""
+    found = []
+    for _ in range(runs):
+        server, browser = Server(site), Browser()
+        try:
+            browser.throttle(megabits, latency_ms)
+            browser.open(server.url)
+            browser.wait_for("document.querySelectorAll('#kv-dialog .kv-control').length === 18",
+                             timeout=120, what="the launch dialog")
+            browser.click('#kv-dialog [data-id="1012"]')  # windowed
+            browser.enter()
+            browser.wait_for("kvPage.startUp().firstFrameAt > 0", timeout=240, what="the first frame")
+            found.append(browser.run("kvPage.startUp().firstFrameAt"))
+        finally:
+            browser.close()
+            server.close()
+    return sorted(found)[len(found) // 2]
 
 
 def page_run(site, until):
@@ -163,9 +187,16 @@ def main():
         load = page_load(site, flags)
         print("at 20 Mbit/s and 40 ms with %s, from the navigation (median of 3), ms: the page's"
               " HTML in %.0f, first readable paint %.0f (a one-line page's in this browser: %.0f),"
-              " module in %.0f, dialog %.0f, pictures in and unpacked %.0f (unpacking %.0f), music"
-              " in %.0f" % (what, load["page"], load["readable"], load["floor"], load["module"],
-                            load["dialog"], load["pictures"], load["unpack"], load["music"]))
+              " module in %.0f, dialog %.0f, the first two scenes' pictures in and unpacked %.0f,"
+              " all of them %.0f (from the bundle's first bytes to its last picture unpacked:"
+              " %.0f), music in %.0f"
+              % (what, load["page"], load["readable"], load["floor"], load["module"], load["dialog"],
+                 load["pictures"], load["picturesAll"], load["unpack"], load["music"]))
+    # The goal: 9 s at 5 Mbit/s and 150 ms, 5 s at 20 Mbit/s and 40 ms.
+    for megabits, latency_ms in ((5, 150), (20, 40)):
+        print("cold, from the navigation to the show's first frame, Return pressed as soon as the"
+              " dialog shows, at %d Mbit/s and %d ms (median of 3): %.0f ms"
+              % (megabits, latency_ms, first_frame(site, megabits, latency_ms)))
     if load_only:
         return
     startup, samples = page_run(site, until=140.0)

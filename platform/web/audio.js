@@ -52,6 +52,9 @@ function kvPullWorklet() {
 
 kv.audio = {
   context: null, node: null, workletReady: null, problem: '',
+  // How long starting the sound may take: a browser with no working sound output
+  // never resumes its context, and says nothing.
+  startLimit: 4000,
   // Called in the gesture: a context made or resumed outside one stays suspended.
   prepare() {
     if (this.context) { this.context.resume().catch(() => {}); return; }
@@ -87,10 +90,22 @@ kv.audio = {
     const pointer = Module._KvMixChunk(frames, heardAt) >> 2;
     return HEAPF32.slice(pointer, pointer + frames * 2);
   },
+  // True once the context runs; false, with the reason in problem, when it does not
+  // within startLimit.
   async start() {
     const context = this.context;
     if (!context) return false;
-    const worklet = await this.workletReady;
+    const deadline = performance.now() + this.startLimit;
+    const left = () => deadline - performance.now();
+    const resumed = async () => {
+      const running = await kv.within(context.resume().then(() => true, () => false), left(), false);
+      if (running && context.state === 'running') return true;
+      this.stop();
+      this.problem = 'the browser did not start the sound within ' +
+        Math.round(this.startLimit / 1000) + ' seconds';
+      return false;
+    };
+    const worklet = await kv.within(this.workletReady, left(), false);
     if (worklet) {
       const node = new AudioWorkletNode(context, 'kv-pull',
         { numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2] });
@@ -107,8 +122,8 @@ kv.audio = {
       };
       this.node = node;
       node.connect(context.destination);
-      await context.resume();
-      await Promise.race([ready, new Promise(resolve => setTimeout(resolve, 2000))]);
+      if (!await resumed()) return false;
+      await kv.within(ready, 2000);
       return context.state === 'running';
     }
     this.node = context.createScriptProcessor(4096, 0, 2);
@@ -119,8 +134,7 @@ kv.audio = {
       for (let i = 0; i < out.length; ++i) { left[i] = chunk[2 * i]; right[i] = chunk[2 * i + 1]; }
     };
     this.node.connect(context.destination);
-    await context.resume();
-    return context.state === 'running';
+    return resumed();
   },
   stop() {
     if (!this.node) return;

@@ -14,6 +14,14 @@ kv.IDNO = 7;
 
 kv.stage = document.getElementById('kv-stage');
 
+// A promise's value, or `otherwise` once `milliseconds` have passed: what the page
+// waits for at start-up and shutdown must never keep it waiting for ever.
+kv.within = (promise, milliseconds, otherwise) => new Promise(resolve => {
+  const timer = setTimeout(() => resolve(otherwise), Math.max(0, milliseconds));
+  Promise.resolve(promise).then(value => { clearTimeout(timer); resolve(value); },
+                                () => { clearTimeout(timer); resolve(otherwise); });
+});
+
 kv.base64 = bytes => {
   let text = '';
   for (let i = 0; i < bytes.length; i += 0x8000) {
@@ -62,8 +70,29 @@ const kvIcons = {
         '<path d="M16 14v10" stroke="#03c" stroke-width="4" stroke-linecap="round"/><circle cx="16" cy="8.5" r="2.4" fill="#03c"/></svg>',
 };
 
+// The show's boxes speak of a desktop: a video card, a sound device, a program to start
+// again. The page's copy of each says the same for a page, as its own sentences do.
+const kvPageWords = [
+  [/^Damn the requested fullscreen mode is not supported by\nyour video card\. Use windowed mode perhaps \?$/,
+   () => 'Damn the requested fullscreen mode is not allowed by\nthis browser. Use windowed mode perhaps ?'],
+  [/^No sound device could be opened \((.*)\), so the music cannot play: [^]*$/,
+   (all, why) => 'The sound could not start (' + why + '), so the music cannot play. Check that ' +
+     'a sound output is connected and switched on, then reload the page to start again.'],
+  [/^Can't (create|activate) the GL rendering context\.$/,
+   () => 'The browser would not give the show its graphics (a WebGL 2 context). Reload the ' +
+     'page to try again.'],
+];
+kv.pageWords = text => {
+  for (const [pattern, words] of kvPageWords) {
+    const match = pattern.exec(text);
+    if (match) return words(...match);
+  }
+  return text;
+};
+
 // Resolves with the id of the button the viewer chose: Yes/No (MB_YESNO) or OK.
 kv.messageBox = (text, caption, flags) => new Promise(resolve => {
+  text = kv.pageWords(text);
   const yesNo = (flags & 0x0F) === 0x04;
   const veil = document.createElement('div');
   veil.className = 'kv-veil';

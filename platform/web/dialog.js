@@ -10,6 +10,29 @@ var kv = window.kv || (window.kv = {});
   const WS_DISABLED = 0x08000000, WS_GROUP = 0x00020000, WS_TABSTOP = 0x00010000;
   const IDC_FULLSCREEN = 1012;
 
+  // Where each control sits on a screen too narrow for the dialog's own layout at a
+  // finger's size: [row, first column, last column + 1] of a grid of four columns (a
+  // button's box, its text, another box, its text), by the control's id, or by its
+  // text for the frames and texts. A control not named here takes a row of its own.
+  const FINGER_PLACES = {
+    'banner': [1, 1, 5],
+    'Resolution': [2, 1, 3], 'Depth': [2, 3, 5],
+    '#1006': [3, 1, 3], '#1010': [3, 3, 4], '16 bpp': [3, 4, 5],
+    '#1007': [4, 1, 3], '#1011': [4, 3, 4], '32 bpp': [4, 4, 5],
+    'Misc stuff': [5, 1, 5],
+    '#1012': [6, 1, 2], 'Fullscreen': [6, 2, 3], '#1014': [6, 3, 4], 'Beer': [6, 4, 5],
+    '#1015': [7, 1, 2], 'Kung Fu': [7, 2, 3],
+    '#1': [8, 1, 3], '#2': [8, 3, 5],
+  };
+  let fingerRow = 8;
+  // The dialog keeps its own layout where it can be drawn twice its size; narrower (a
+  // phone), it is laid out again for fingers across the screen's width.
+  let naturalWidth = 0;
+  function fitFingers() {
+    if (dialog) dialog.classList.toggle('kv-fingers', window.innerWidth < 2 * naturalWidth);
+  }
+  window.addEventListener('resize', fitFingers);
+
   let dialog = null;          // the launch dialog's window while it is shown
   let dialogUnits = null;     // pixels per dialog unit, x and y
   let radioGroup = 0;
@@ -33,9 +56,11 @@ var kv = window.kv || (window.kv = {});
     else commands.push(id);
   }
 
+  // Holds every control but BUSH!, which takes a waiting start back.
   function setDisabled(disabled) {
     if (!dialog) return;
     for (const control of dialog.querySelectorAll('button, input')) {
+      if (+control.dataset.id === kv.IDCANCEL) continue;
       if (disabled) {
         control.dataset.wasDisabled = control.disabled ? '1' : '';
         control.disabled = true;
@@ -45,13 +70,27 @@ var kv = window.kv || (window.kv = {});
     }
   }
 
+  // A waiting start taken back (BUSH!, Escape): the downloads are dropped, the screen
+  // and the sound asked for in the gesture given back, and the show is not started.
+  let takeBack = null;
+  function cancelStart() {
+    if (!takeBack) return;
+    const back = takeBack;
+    takeBack = null;
+    kv.stopLoading();
+    kv.leaveFullscreen();
+    kv.audio.close();
+    kv.status('start', '');
+    back();
+  }
+
   // The accepting click (or Return, or tap) is the gesture the browser asks for before
   // it lets a page take the screen or make sound: both are asked for here, and the
   // module later takes the answers (ChangeDisplayMode, the audio output). While the
   // pictures or the music are still on their way the dialog waits for them with its
-  // controls held, and the command reaches the module once they are there; when one
-  // cannot come, the page says why and the show is not started, as on the desktop
-  // without its music.
+  // controls held but BUSH!, and the command reaches the module once they are there;
+  // when one cannot come, the page says why and the show is not started, as on the
+  // desktop without its music.
   async function accept() {
     if (starting) return;
     const failed = () => kv.behind.find(part => part.state === 'failed');
@@ -68,10 +107,19 @@ var kv = window.kv || (window.kv = {});
     if (!kv.stillLoading()) { deliver(kv.IDOK); return; }
     starting = true;
     setDisabled(true);
-    for (let waiting; !failed() && (waiting = kv.stillLoading());) {
-      kv.status('start', 'Starting as soon as ' + waiting + ' loaded\u2026');
-      await Promise.race(kv.behind.filter(part => part.state === 'loading').map(part => part.arrived));
+    // The held control loses the focus: the dialog keeps it, so that Escape still reaches it.
+    if (dialog) { dialog.tabIndex = -1; dialog.focus(); }
+    const takenBack = new Promise(resolve => { takeBack = resolve; });
+    let cancelled = false;
+    takenBack.then(() => { cancelled = true; });
+    for (let waiting; !cancelled && !failed() && (waiting = kv.stillLoading());) {
+      kv.status('start', 'Starting as soon as ' + waiting + ' loaded\u2026 (BUSH! or Escape ' +
+                'takes it back)');
+      await Promise.race([takenBack, ...kv.behind.filter(part => part.state === 'loading')
+        .map(part => part.arrived)]);
     }
+    if (cancelled) { deliver(kv.IDCANCEL); return; }
+    takeBack = null;
     kv.status('start', '');
     if (failed()) {
       await kv.messageBox(failed().message, 'Korvale 2005 Viviro by Vesko', 0x10);
@@ -83,7 +131,10 @@ var kv = window.kv || (window.kv = {});
   }
 
   function command(id) {
-    if (starting) return;
+    if (starting) {
+      if (id === kv.IDCANCEL) cancelStart();
+      return;
+    }
     if (id === kv.IDOK) accept();
     else deliver(id);
   }
@@ -110,8 +161,12 @@ var kv = window.kv || (window.kv = {});
       body.style.height = Math.round(cy * dialogUnits.y) + 'px';
       frame.addEventListener('keydown', onDialogKey);
       dialog = frame;
+      naturalWidth = Math.round(cx * dialogUnits.x);
+      fingerRow = 8;
+      fitFingers();
       radioGroup = 0;
       starting = false;
+      takeBack = null;
       kv.stage.append(frame);
       kv.dialogShown();
     },
@@ -165,6 +220,13 @@ var kv = window.kv || (window.kv = {});
       if (element instanceof HTMLButtonElement) {
         if (style & WS_DISABLED) element.disabled = true;
         element.tabIndex = (style & WS_TABSTOP) ? 0 : -1;
+      }
+      const place = FINGER_PLACES[kinds[kind] === 'bitmap' ? 'banner' : id > 0 ? '#' + id : text] ||
+                    [++fingerRow, 1, 5];
+      element.style.gridRow = String(place[0]);
+      element.style.gridColumn = place[1] + ' / ' + place[2];
+      if (place[2] - place[1] === 1 && (kinds[kind] === 'radio' || kinds[kind] === 'check')) {
+        element.dataset.narrow = '1';
       }
       const u = dialogUnits;
       element.style.left = Math.round(x * u.x) + 'px';

@@ -214,8 +214,10 @@ if (typeof document === 'object') (() => {
     let arrived;
     const part = { name, what: 'the ' + key, plural, state: 'loading', message: '',
                    arrived: new Promise(resolve => { arrived = resolve; }) };
+    // The pictures are ready once the first two scenes' are in: the rest can still fail,
+    // which Start, if it has not gone yet, must then hear of.
     part.done = message => {
-      if (part.state !== 'loading') return;
+      if (part.state !== 'loading' && !(message && part.state === 'ready')) return;
       Object.assign(part, { state: message ? 'failed' : 'ready', message });
       kv.timings[key] = performance.now();
       showProgress();
@@ -268,36 +270,96 @@ if (typeof document === 'object') (() => {
   const aborter = typeof AbortController === 'function' ? new AbortController() : null;
   const aborted = () => !!aborter && aborter.signal.aborted;
 
-  async function fetchBytes(name) {
-    let response;
+  // Leaving before the show starts (BUSH! while Start waits) drops the downloads.
+  kv.stopLoading = () => { if (aborter) aborter.abort(); };
+
+  // A line may be slow, but one that brings nothing for this long has stalled: the
+  // download is dropped and said to have failed, rather than waited for for ever.
+  const STALL_MS = 30000;
+
+  // `pace`, when given, is given each piece as it comes, and its promise awaited before
+  // the next is read; the bytes are then left to it (null is returned), from byte
+  // `from` on (asked for as a range; a host that sends the whole file has the bytes
+  // before it skipped). When pace answers true, the download stops there.
+  async function fetchBytes(name, pace, from = 0) {
+    const own = typeof AbortController === 'function' ? new AbortController() : null;
+    if (own && aborter) aborter.signal.addEventListener('abort', () => own.abort());
+    let stalled = false, watchdog = 0;
+    const watch = () => {
+      clearTimeout(watchdog);
+      watchdog = setTimeout(() => { stalled = true; if (own) own.abort(); }, STALL_MS);
+    };
+    const why = error => new HttpError(stalled ? 'the connection stalled: nothing came for ' +
+                                       STALL_MS / 1000 + ' seconds' : error);
+    watch();
     try {
-      response = await fetch(name, aborter ? { signal: aborter.signal } : {});
-    } catch (error) {
-      throw new HttpError('the connection failed');
-    }
-    if (!response.ok) {
-      throw new HttpError('HTTP ' + response.status + (response.statusText ? ' ' + response.statusText : ''));
-    }
-    received[name] = 0;
-    if (!response.body || !response.body.getReader) {
-      const whole = new Uint8Array(await response.arrayBuffer());
-      received[name] = whole.length;
-      showProgress();
+      let response;
+      try {
+        const options = own ? { signal: own.signal } : {};
+        if (from > 0) options.headers = { Range: 'bytes=' + from + '-' };
+        response = await fetch(name, options);
+      } catch (error) {
+        throw why('the connection failed');
+      }
+      if (!response.ok) {
+        throw new HttpError('HTTP ' + response.status + (response.statusText ? ' ' + response.statusText : ''));
+      }
+      let skip = from > 0 && response.status !== 206 ? from : 0;
+      received[name] = from;
+      if (!response.body || !response.body.getReader) {
+        let whole;
+        try {
+          whole = new Uint8Array(await response.arrayBuffer());
+        } catch (error) {
+          throw why('the connection broke off');
+        }
+        whole = whole.subarray(skip);
+        received[name] += whole.length;
+        showProgress();
+        if (!pace) return whole;
+        await pace(whole);
+        return null;
+      }
+      const reader = response.body.getReader();
+      const parts = [];
+      for (;;) {
+        let chunk;
+        try {
+          chunk = await reader.read();
+        } catch (error) {
+          throw why('the connection broke off');
+        }
+        if (chunk.done) break;
+        watch();
+        let piece = chunk.value;
+        if (skip > 0) {
+          const dropped = Math.min(skip, piece.length);
+          skip -= dropped;
+          piece = piece.subarray(dropped);
+          if (!piece.length) continue;
+        }
+        received[name] += piece.length;
+        showProgress();
+        if (!pace) {
+          parts.push(piece);
+          continue;
+        }
+        clearTimeout(watchdog);
+        if (await pace(piece)) {
+          reader.cancel().catch(() => {});
+          if (own) own.abort();
+          return null;
+        }
+        watch();
+      }
+      if (pace) return null;
+      const whole = new Uint8Array(received[name]);
+      let at = 0;
+      for (const part of parts) { whole.set(part, at); at += part.length; }
       return whole;
+    } finally {
+      clearTimeout(watchdog);
     }
-    const reader = response.body.getReader();
-    const parts = [];
-    for (;;) {
-      const { done, value } = await reader.read();
-      if (done) break;
-      parts.push(value);
-      received[name] += value.length;
-      showProgress();
-    }
-    const whole = new Uint8Array(received[name]);
-    let at = 0;
-    for (const part of parts) { whole.set(part, at); at += part.length; }
-    return whole;
   }
 
   // The single file carries its parts as base64 text in script elements of no language.
@@ -314,11 +376,14 @@ if (typeof document === 'object') (() => {
 
   // From the page itself, or from the site; the sentence for a site that fails says
   // what could not be loaded and why.
-  async function bytesOf(name, failure) {
+  async function bytesOf(name, failure, pace, from) {
     const inline = inlined(name);
-    if (inline) return inline;
+    if (inline) {
+      if (pace) await pace(inline);
+      return inline;
+    }
     try {
-      return await fetchBytes(name);
+      return await fetchBytes(name, pace, from);
     } catch (error) {
       throw new Error(aborted() ? '' : failure(error.message));
     }
@@ -350,31 +415,145 @@ if (typeof document === 'object') (() => {
     music.done('');
   }
 
+  // The pictures come in the order the show draws them (the build packs them so): each
+  // is unpacked into the file system as soon as its bytes are in, and handed to the
+  // running show (kvPage.nextArrivedPicture). Start waits only for the first two
+  // scenes' (the picture scenes begin 41 s into the music); a later one that is not in
+  // by its time holds the show (kvPage.picturesAwaited).
+  const pictureTable = [];         // { id, at, size, arrived } in the bundle's order
+  kv.arrivedPictures = [];         // arrived since the show last took them
+  const runtimeReady = () => !!kv.runtimeUp;
+  const neededAt = id => Module._KvPictureNeededAt(id);
+  // The ids the show draws before `seconds` of music that are not in yet; null while
+  // that cannot be known (the bundle's table not in, or the module not running).
+  kv.picturesAwaited = seconds => {
+    if (!pictureTable.length || !runtimeReady()) return null;
+    return pictureTable.filter(entry => !entry.arrived && neededAt(entry.id) <= seconds)
+      .map(entry => entry.id);
+  };
+  // Start may go once the first two scenes' pictures are in.
+  kv.checkPictures = () => {
+    if (kv.pictures.state !== 'loading') return;
+    const awaited = runtimeReady() && kv.picturesAwaited(Module._KvPictureScenesAt() - 1e-3);
+    if (awaited && !awaited.length) kv.pictures.done('');
+  };
+
+  // The bundle's table once its bytes are in: null while they are not; an error when it
+  // is not a bundle or its table cannot be. Kept apart from kvUnpackPictures, which
+  // unpacks a whole bundle at once.
+  function bundleTable(head, length) {
+    if (length < 8) return null;
+    if (String.fromCharCode(...head.subarray(0, 4)) !== 'KVPS') {
+      throw new Error('it is not a bundle of pictures');
+    }
+    const view = new DataView(head.buffer, head.byteOffset, length);
+    const count = view.getUint32(4, true);
+    let at = 8 + 8 * count;
+    if (count === 0 || count > 65535) throw new Error('its table is damaged');
+    if (length < at) return null;
+    const table = [];
+    for (let i = 0; i < count; ++i) {
+      const id = view.getUint32(8 + 8 * i, true), size = view.getUint32(12 + 8 * i, true);
+      if (table.some(entry => entry.id === id)) throw new Error('picture ' + id + ' is in it twice');
+      table.push({ id, at, size, arrived: false });
+      at += size;
+    }
+    return table;
+  }
+
   async function loadPictures() {
     const pictures = kv.pictures;
-    let bundle;
+    let buffer = new Uint8Array(sizes[PICTURES] || 1 << 20), length = 0, next = 0;
+    let unpacking = Promise.resolve(), problem = null, paused = false;
+    const unpackFrom = (entry, bytes) => {
+      unpacking = unpacking.then(async () => {
+        if (problem) return;
+        let file;
+        try {
+          file = await kvUnpackBitmap(bytes);
+        } catch (error) {
+          problem = problem || new Error('picture ' + entry.id + ' in it: ' + error.message);
+          return;
+        }
+        await fileSystem;
+        FS.mkdirTree('/bitmaps');
+        FS.writeFile('/bitmaps/' + entry.id + '.bmp', file, { canOwn: true });
+        entry.arrived = true;
+        kv.arrivedPictures.push(entry.id);
+        kv.checkPictures();
+      });
+    };
+    // Each piece as it comes: the pictures whose bytes are now all in are unpacked.
+    // Once the first two scenes' are, the music goes first: the rest waits for it.
+    const pace = async piece => {
+      if (problem) throw problem;
+      if (length + piece.length > buffer.length) {
+        const grown = new Uint8Array(Math.max(2 * buffer.length, length + piece.length));
+        grown.set(buffer.subarray(0, length));
+        buffer = grown;
+      }
+      buffer.set(piece, length);
+      length += piece.length;
+      if (!pictureTable.length) {
+        let table;
+        try {
+          table = bundleTable(buffer, length);
+        } catch (error) {
+          problem = error;
+          throw error;
+        }
+        if (!table) return;
+        pictureTable.push(...table);
+        if (kv.timings.unpackStart === undefined) kv.timings.unpackStart = performance.now();
+      }
+      for (; next < pictureTable.length; ++next) {
+        const entry = pictureTable[next];
+        if (entry.at + entry.size > length) break;
+        unpackFrom(entry, buffer.slice(entry.at, entry.at + entry.size));
+      }
+      // Once the first two scenes' pictures are in, the music goes first: the line is
+      // left to it, and the rest of the pictures asked for again once it is in.
+      if (kv.music.state === 'loading' && next < pictureTable.length && runtimeReady()) {
+        const scenesAt = Module._KvPictureScenesAt();
+        paused = pictureTable.every(entry => entry.at + entry.size <= length ||
+                                             neededAt(entry.id) >= scenesAt);
+        return paused;
+      }
+      return false;
+    };
+    // A failure after the show has started is said where the show waits for a picture.
+    const fail = message => { kv.picturesFailed = message; pictures.done(message); };
+    const damaged = error => fail('The show\u2019s pictures (' + PICTURES + ') are damaged: ' +
+                                  error.message + '. The show cannot play without them.');
     try {
-      bundle = await bytesOf(PICTURES, why => 'The show\u2019s pictures (' + PICTURES + ') could ' +
-        'not be loaded from the site (' + why + '). The show cannot play without them: ' +
-        'reload the page to try again.');
+      for (;;) {
+        await bytesOf(PICTURES, why => 'The show\u2019s pictures (' + PICTURES + ') could ' +
+          'not be loaded from the site (' + why + '). The show cannot play without them: ' +
+          'reload the page to try again.', pace, length);
+        if (!paused) break;
+        paused = false;
+        await kv.music.arrived;
+        if (aborted()) return;
+      }
     } catch (error) {
-      if (error.message) pictures.done(error.message);
+      if (problem) damaged(problem);
+      else if (error.message) fail(error.message);
       return;
     }
-    let unpacked;
-    kv.timings.unpackStart = performance.now();
-    try {
-      unpacked = await kvUnpackPictures(bundle);
-    } catch (error) {
-      pictures.done('The show\u2019s pictures (' + PICTURES + ') are damaged: ' + error.message +
-                    '. The show cannot play without them.');
-      return;
+    await unpacking;
+    const last = pictureTable[pictureTable.length - 1];
+    if (!problem && (!last || last.at + last.size !== length)) {
+      problem = new Error(!last || last.at + last.size > length ? 'it is cut short'
+                                                               : 'it is longer than its table says');
     }
+    if (problem) { damaged(problem); return; }
     kv.timings.unpacked = performance.now();
-    await fileSystem;
-    FS.mkdirTree('/bitmaps');
-    for (const [id, bytes] of unpacked) FS.writeFile('/bitmaps/' + id + '.bmp', bytes, { canOwn: true });
-    pictures.done('');
+    kv.timings.picturesAll = performance.now();
+    kv.checkPictures();
+    if (pictures.state === 'loading') {
+      // Every picture is in, but the module cannot say yet which the show needs first.
+      pictures.done('');
+    }
   }
 
   // ---- The module.
@@ -426,6 +605,7 @@ if (typeof document === 'object') (() => {
         if (kv.timings.dialog === undefined) damagedModule(String(what));
         else kv.say('The show stopped on an error (' + what + ').', 'Start again');
       },
+      onRuntimeInitialized: () => { kv.runtimeUp = true; kv.checkPictures(); },
       preRun: [() => {
         fileSystemReady();
         Module.addRunDependency('bitmaps');
@@ -448,15 +628,15 @@ if (typeof document === 'object') (() => {
 
   // A served page asks for the module at once, before it is even painted, and for the
   // pictures and the music, side by side, the moment the module's bytes are in: the
-  // dialog needs only the module, and on a slow line the two large files would take
-  // most of its share of the line.
+  // dialog needs only the module, and asked for beside it the two large files take most
+  // of its share of the line (measured: the dialog 2.5 times later at 5 Mbit/s).
   let moduleBytes = null;
   if (!isSingleFile && location.protocol !== 'file:') {
     moduleBytes = Promise.all([fetchBytes('kv2005.js'), fetchBytes('kv2005.wasm')]);
     moduleBytes.then(() => {
       if (aborted()) return;
-      loadPictures();
       loadMusic();
+      loadPictures();
     }, () => {});  // said once the page has been painted (load)
   }
 
@@ -490,6 +670,7 @@ if (typeof document === 'object') (() => {
     try {
       [script, wasm] = await moduleBytes;
     } catch (error) {
+      if (aborter) aborter.abort();
       kv.say('The show could not be loaded from the site (' + error.message + ').', 'Try again');
       return;
     }

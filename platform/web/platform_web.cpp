@@ -68,6 +68,8 @@ EM_JS(void, KvHideCanvas, (), { kvPage.hideCanvas(); });
 EM_ASYNC_JS(void, KvNextRefresh, (), { await kvPage.nextRefresh(); });
 EM_JS(void, KvProgramEnded, (int notStarted), { kvPage.programEnded(notStarted !== 0); });
 EM_JS(double, KvNow, (), { return performance.now(); });
+EM_JS(void, KvGraphicsLost, (), { kvPage.graphicsLost(); });
+EM_JS(void, KvGraphicsRestored, (int restored), { kvPage.graphicsRestored(restored !== 0); });
 // clang-format on
 
 namespace {
@@ -111,6 +113,24 @@ EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* event, void*) {
 EM_BOOL OnFullscreenChange(int, const EmscriptenFullscreenChangeEvent* event, void*) {
   if (canvasShown && fullscreenRun && !event->isFullscreen) Post(platform::WM_CLOSE, 0);
   return EM_FALSE;
+}
+
+// The browser takes the context away (a phone switching apps, a GPU reset) and, when
+// the loss's default is prevented, gives it back empty: the subset makes its objects
+// again and the show goes on at the music's time, its scenes' state untouched, which
+// never lived in GL. Meanwhile the page says so over the canvas.
+EM_BOOL OnContextLost(int, const void*, void*) {
+  web_gl::ContextLost();
+  KvGraphicsLost();
+  return EM_TRUE;
+}
+
+EM_BOOL OnContextRestored(int, const void*, void*) {
+  const bool restored =
+      emscripten_webgl_make_context_current(glContext) == EMSCRIPTEN_RESULT_SUCCESS &&
+      web_gl::ContextRestored();
+  KvGraphicsRestored(restored);
+  return EM_TRUE;
 }
 
 }  // namespace
@@ -253,7 +273,10 @@ bool CreateGLContext(Window*) {
   attributes.preserveDrawingBuffer = EM_FALSE;
   attributes.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
   glContext = emscripten_webgl_create_context("#kv-canvas", &attributes);
-  return glContext > 0;
+  if (glContext <= 0) return false;
+  emscripten_set_webglcontextlost_callback("#kv-canvas", nullptr, EM_TRUE, OnContextLost);
+  emscripten_set_webglcontextrestored_callback("#kv-canvas", nullptr, EM_TRUE, OnContextRestored);
+  return true;
 }
 
 bool MakeGLContextCurrent(Window*) {

@@ -1,7 +1,8 @@
 // stage.js -- the page's stage: the canvas the show draws in, scaled to the viewport at
 // its own 4:3 shape, full screen (the browser's, or the page filling the viewport where
 // the browser has none for an element), the touch way out of the show, the hint once
-// the music has ended, and the end notices. It also gathers the page's side of the
+// the music has ended, the word over the canvas while the browser has taken the show's
+// graphics away, and the end notices. It also gathers the page's side of the
 // platform into the one object the module calls, kvPage (platform_web.cpp).
 'use strict';
 var kv = window.kv || (window.kv = {});
@@ -13,6 +14,9 @@ var kv = window.kv || (window.kv = {});
   const leave = document.getElementById('kv-leave');
   const endHint = document.getElementById('kv-end-hint');
   const statusLines = document.getElementById('kv-status');
+  const lost = document.getElementById('kv-lost');
+  const lostText = document.getElementById('kv-lost-text');
+  const lostAgain = document.getElementById('kv-lost-again');
 
   let fullscreenPromise = Promise.resolve(false);
   let pageFullscreen = false;   // the page fills the viewport in place of the browser
@@ -22,7 +26,46 @@ var kv = window.kv || (window.kv = {});
   let firstFrameAt = 0;
   let leaveTimer = 0;
   let endHintShown = false;
+  let lostTimer = 0;
+  let picturesWaited = false;
   kv.acceptedAt = 0;
+  // How long the page waits for lost graphics to come back before it offers to start again.
+  kv.lostLimit = 5000;
+
+  // The next paint, or a moment later where the browser paints nothing (a hidden tab).
+  const nextPaint = () => kv.within(new Promise(resolve =>
+    requestAnimationFrame(() => setTimeout(resolve, 0))), 250);
+
+  // While the browser has taken the show's graphics away, the page says so over the
+  // canvas (the music plays on); if they are not back in a few seconds, it offers to
+  // start again, which reloads the page.
+  function graphicsLost() {
+    lostText.textContent = 'The browser has taken the show\u2019s graphics away for a moment. ' +
+      'The show goes on as soon as they are back\u2026';
+    lostAgain.hidden = true;
+    lost.hidden = false;
+    // A lost canvas shows the browser's own white and broken picture: black instead.
+    canvas.style.visibility = 'hidden';
+    clearTimeout(lostTimer);
+    lostTimer = setTimeout(() => {
+      lostText.textContent = 'The browser has not given the show\u2019s graphics back.';
+      lostAgain.hidden = false;
+      lostAgain.focus();
+    }, kv.lostLimit);
+  }
+  function graphicsRestored(restored) {
+    clearTimeout(lostTimer);
+    if (restored) {
+      lost.hidden = true;
+      canvas.style.visibility = '';
+      canvas.focus();
+      return;
+    }
+    lostText.textContent = 'The show\u2019s graphics came back, but could not be made again.';
+    lostAgain.hidden = false;
+    lostAgain.focus();
+  }
+  lostAgain.addEventListener('click', () => location.reload());
   document.addEventListener('visibilitychange', () => { hidden = document.hidden; });
 
   // Element full screen is missing on every iPhone browser, and where the page may not
@@ -100,7 +143,29 @@ var kv = window.kv || (window.kv = {});
 
   const hooks = {
     ready() { return !!stage && !!canvas; },
-    fullscreenAnswer() { return fullscreenPromise; },
+    // A browser that neither grants nor refuses in a few seconds has refused.
+    fullscreenAnswer() { return kv.within(fullscreenPromise, 3000, false); },
+    graphicsLost,
+    graphicsRestored,
+    // The pictures that arrive while the show plays, one id at a time (0: none left).
+    nextArrivedPicture() { return kv.arrivedPictures.shift() || 0; },
+    // True while the show must wait for a picture it draws before `seconds` of music:
+    // the line over the canvas says so (or why it cannot come) until it is in.
+    picturesAwaited(seconds) {
+      const awaited = kv.picturesAwaited(seconds);
+      const wait = !!awaited && awaited.length > 0;
+      if (wait) {
+        loading.textContent = kv.picturesFailed || 'Loading the pictures\u2026';
+        loading.classList.toggle('kv-problem', !!kv.picturesFailed);
+      }
+      if (wait !== picturesWaited) {
+        picturesWaited = wait;
+        loading.style.display = wait ? 'block' : 'none';
+        loading.classList.toggle('kv-held', wait);
+        if (wait) kv.timings.heldAt = performance.now();
+      }
+      return wait;
+    },
     showCursor(show) { stage.style.cursor = show ? '' : 'none'; },
 
     createCanvas(width, height, fullscreen) {
@@ -119,14 +184,20 @@ var kv = window.kv || (window.kv = {});
       canvas.focus();
       canvasShown = true;
       loading.style.display = 'block';
-      await new Promise(resolve => requestAnimationFrame(() => setTimeout(resolve, 0)));
+      await nextPaint();
     },
     hideCanvas() {
       canvas.style.display = 'none';
       loading.style.display = 'none';
+      loading.textContent = 'Loading the show\u2026';
+      loading.classList.remove('kv-problem', 'kv-held');
+      picturesWaited = false;
       canvasShown = false;
       leave.hidden = true;
       endHint.hidden = true;
+      clearTimeout(lostTimer);
+      lost.hidden = true;
+      canvas.style.visibility = '';
     },
 
     // The frame is shown when the module yields; it resumes at the next refresh, or,

@@ -38,6 +38,13 @@ void FinishFrame() {
   if (started) gl1::FinishFrame();
 }
 
+void ContextLost() {
+  if (started) gl1::ContextLost();
+}
+
+// Not started yet: Start() makes everything on the restored context in its time.
+bool ContextRestored() { return !started || gl1::Restore(); }
+
 void* ExtensionProc(const char* extension, const char* name) {
   if (!started || extension == nullptr || name == nullptr) return nullptr;
   const auto* list = reinterpret_cast<const char*>(gl1::glGetString(GL_EXTENSIONS));

@@ -10,6 +10,10 @@ bool AttachContext();
 void DetachContext();
 // Draws what the subset still holds back, before the frame is presented.
 void FinishFrame();
+// The browser took the context away / gave it back (current again): the subset stops
+// drawing, then makes its objects again. False when it could not.
+void ContextLost();
+bool ContextRestored();
 // An extension's entry point, or null when the subset does not offer the extension.
 void* ExtensionProc(const char* extension, const char* name);
 

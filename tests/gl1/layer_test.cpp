@@ -1,7 +1,9 @@
 // layer_test.cpp -- what is easy to get wrong in our GL 1.x subset over ES 3, drawn on
 // an EGL context (the same one the subset's capture build uses): the matrix stacks
 // and GLU's matrices, the attribute stacks, the texture combiners, fog, line polygon
-// mode with culling, the depth read-back, uploads, and calls outside the subset.
+// mode with culling, the depth read-back, uploads, calls outside the subset, and a
+// context lost and given back empty.
+#include <EGL/egl.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -239,6 +241,40 @@ TEST_F(Layer, IncompleteTextureLeavesTheUnitOff) {
   ExpectPixel(4, 4, {0, 0, 0});
 }
 
+// A texture made before its picture has arrived draws as no texture; once the picture
+// is there, RefillTexture gives it its images, while another texture stays bound.
+TEST_F(Layer, TextureFilledLaterDrawsItsPicture) {
+  std::array<GLuint, 2> names{};
+  glGenTextures(2, names.data());
+  bool arrived = false;
+  const std::array<uint8_t, 4> texel{30, 60, 90, 255};
+  glBindTexture(GL_TEXTURE_2D, names[0]);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  gl1::SetTextureSource(names[0], [&] {
+    if (arrived) {
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel.data());
+    }
+  });
+  glEnable(GL_TEXTURE_2D);
+  glColor4ub(200, 100, 50, 255);
+  FullScreenQuad();
+  ExpectPixel(4, 4, {200, 100, 50});
+
+  arrived = true;
+  glBindTexture(GL_TEXTURE_2D, names[1]);
+  glColor4ub(255, 255, 255, 255);
+  gl1::RefillTexture(names[0]);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  // Still the other texture on the unit: it has no images, so no texture is drawn.
+  FullScreenQuad();
+  ExpectPixel(4, 4, {255, 255, 255});
+  glBindTexture(GL_TEXTURE_2D, names[0]);
+  FullScreenQuad();
+  ExpectPixel(4, 4, {30, 60, 90});
+  gl1::RefillTexture(12345);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_VALUE));
+}
+
 // Blue-green-red rows, padded to the unpack alignment, arrive as the colours they name.
 TEST_F(Layer, BgrUploadsAreConvertedWithTheirRowPadding) {
   GLuint name = 0;
@@ -255,6 +291,87 @@ TEST_F(Layer, BgrUploadsAreConvertedWithTheirRowPadding) {
   FullScreenQuad();
   ExpectPixel(kSize / 2, 2, {0, 0, 255});
   ExpectPixel(kSize / 2, kSize - 3, {255, 0, 0});
+}
+
+// A browser's lost context comes back empty: here a new ES context takes the old one's
+// place on the same surface. Returns the old one, still alive, for PutBack.
+EGLContext SwapInEmptyContext() {
+  const EGLDisplay display = eglGetCurrentDisplay();
+  const EGLContext old = eglGetCurrentContext();
+  const EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
+  EGLint id = 0;
+  eglQueryContext(display, old, EGL_CONFIG_ID, &id);
+  const std::array<EGLint, 3> wanted{EGL_CONFIG_ID, id, EGL_NONE};
+  EGLConfig config = nullptr;
+  EGLint count = 0;
+  eglChooseConfig(display, wanted.data(), &config, 1, &count);
+  const std::array<EGLint, 5> attributes{EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0,
+                                         EGL_NONE};
+  const EGLContext fresh = eglCreateContext(display, config, EGL_NO_CONTEXT, attributes.data());
+  EXPECT_NE(fresh, EGL_NO_CONTEXT);
+  EXPECT_TRUE(eglMakeCurrent(display, surface, surface, fresh));
+  return old;
+}
+
+// The fixture's own context current again (the layer restored on it), the other gone.
+void PutBack(EGLContext old) {
+  const EGLDisplay display = eglGetCurrentDisplay();
+  const EGLContext fresh = eglGetCurrentContext();
+  const EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
+  eglMakeCurrent(display, surface, surface, old);
+  EXPECT_TRUE(Restore());
+  eglDestroyContext(display, fresh);
+}
+
+TEST_F(Layer, LostContextComesBackWithTexturesProgramsAndState) {
+  // State the caller set, which lives in the layer: it must hold on the new context.
+  glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+  glMatrixMode(GL_MODELVIEW);
+  glScalef(0.5f, 0.5f, 1.0f);  // the quad covers the middle half only
+  glActiveTextureARB(GL_TEXTURE1_ARB);
+  const GLuint sourced = SolidTexture(200, 40, 0);
+  int made = 0;
+  SetTextureSource(sourced, [&made] {
+    ++made;
+    const std::array<uint8_t, 16> texels{200, 40, 0, 255, 200, 40, 0, 255,
+                                         200, 40, 0, 255, 200, 40, 0, 255};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    glTexImage2D(GL_TEXTURE_2D, 1, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+  });
+  glEnable(GL_TEXTURE_2D);
+  glColor4ub(255, 255, 255, 255);
+  glClear(GL_COLOR_BUFFER_BIT);
+  FullScreenQuad();
+  ExpectPixel(kSize / 2, kSize / 2, {200, 40, 0});
+
+  const EGLContext old = SwapInEmptyContext();
+  ContextLost();
+  FullScreenQuad();  // drawn into nothing, and no error
+  ASSERT_TRUE(Restore());
+  EXPECT_EQ(made, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  FullScreenQuad();
+  FinishFrame();
+  ExpectPixel(kSize / 2, kSize / 2, {200, 40, 0});
+  ExpectPixel(1, 1, {0, 0, 255});  // outside the scaled quad: the clear colour
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+  // A texture with no source comes back with no images: drawn as no texture.
+  const GLuint unsourced = SolidTexture(10, 250, 10);
+  FullScreenQuad();
+  ExpectPixel(kSize / 2, kSize / 2, {10, 250, 10});
+  ContextLost();
+  ASSERT_TRUE(Restore());
+  EXPECT_EQ(made, 2);
+  glColor4ub(90, 90, 90, 255);
+  FullScreenQuad();
+  ExpectPixel(kSize / 2, kSize / 2, {90, 90, 90});
+  glBindTexture(GL_TEXTURE_2D, sourced);
+  FullScreenQuad();
+  ExpectPixel(kSize / 2, kSize / 2, {71, 14, 0});  // 200 x 90 / 255, 40 x 90 / 255
+  PutBack(old);
+  const std::array<GLuint, 2> names{sourced, unsourced};
+  glDeleteTextures(2, names.data());
 }
 
 // Linear fog from 10 to 20 units of eye distance, per fragment: half fogged at 15.

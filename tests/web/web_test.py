@@ -146,6 +146,75 @@ class Missing(Quiet):
             super().do_GET()
 
 
+class Trickle(Quiet):
+    """Serves one file a little at a time (4 KiB every 0.2 s: the show's first pictures
+    take half a minute), as a slow line does, and notes when the browser drops it;
+    every other file at once."""
+    slow = None
+    dropped = None
+
+    def do_GET(self):
+        if self.path.lstrip("/").split("?")[0] != self.slow:
+            return super().do_GET()
+        with open(os.path.join(self.directory, self.slow), "rb") as data:
+            content = data.read()
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Length", str(len(content)))
+        self.end_headers()
+        try:
+            for at in range(0, len(content), 4096):
+                self.wfile.write(content[at:at + 4096])
+                self.wfile.flush()
+                time.sleep(0.2)
+        except (BrokenPipeError, ConnectionResetError):
+            self.dropped.set()
+
+
+class PartHeld(Quiet):
+    """Serves the pictures' bundle up to `cut` bytes at once, then a dribble (1 KiB every
+    2 s, so that the page's stall limit is not reached) and the rest once the test lets
+    it go, as a line still bringing the later pictures does; every other file at once."""
+    cut = 0
+    release = None
+
+    def do_GET(self):
+        if self.path.lstrip("/").split("?")[0] != "kv2005-pictures.bin":
+            return super().do_GET()
+        with open(os.path.join(self.directory, "kv2005-pictures.bin"), "rb") as data:
+            content = data.read()
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Length", str(len(content)))
+        self.end_headers()
+        try:
+            at = self.cut
+            self.wfile.write(content[:at])
+            self.wfile.flush()
+            deadline = time.monotonic() + 180
+            while not self.release.wait(2) and time.monotonic() < deadline:
+                self.wfile.write(content[at:at + 1024])
+                self.wfile.flush()
+                at += 1024
+            self.wfile.write(content[at:])
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+
+
+def bundle_offset(path, wanted):
+    """Where the packed picture `wanted` begins in the bundle, by the bundle's table."""
+    with open(path, "rb") as data:
+        bundle = data.read()
+    count = int.from_bytes(bundle[4:8], "little")
+    at = 8 + 8 * count
+    for i in range(count):
+        entry = bundle[8 + 8 * i:16 + 8 * i]
+        if int.from_bytes(entry[:4], "little") == wanted:
+            return at
+        at += int.from_bytes(entry[4:], "little")
+    raise AssertionError("picture %d is not in the bundle" % wanted)
+
+
 NOTICE_SHOWN = "document.getElementById('kv-notice').style.display === 'block'"
 DIALOG_SHOWN = "document.querySelectorAll('#kv-dialog .kv-control').length === 18"
 
@@ -261,6 +330,11 @@ class PageCases:
         self.assertEqual([s[0] for s in shown if s[5] == 0 and not s[3]], tab_stops)
         self.assertEqual(self.browser.run("document.querySelector('#kv-dialog .kv-title').textContent"),
                          "Korvale 2005 Viviro by Vesko")
+        # On a large screen the dialog keeps its own layout and size, laid out for no finger.
+        self.assertFalse(self.browser.run("document.getElementById('kv-dialog').classList"
+                                          ".contains('kv-fingers')"))
+        self.assertEqual(self.browser.run("getComputedStyle(document.querySelector('#kv-dialog"
+                                          " [data-id=\"1\"]')).position"), "absolute")
         self.assertGreater(self.browser.run("document.querySelector('.kv-bitmap').naturalWidth"), 100)
         self.assertEqual(self.browser.run("document.activeElement.dataset.id"), "1")
         # Both test browsers draw in software: the line under the dialog says so.
@@ -314,9 +388,10 @@ class PageCases:
                 self.load(refuse)
                 self.browser.enter()
                 self.browser.wait_for("!!document.querySelector('.kv-box')", what="the question")
+                # The page's copy of the show's box: a browser refused, not a video card.
                 self.assertEqual(self.box(), [
-                    "Jovo GL", "Damn the requested fullscreen mode is not supported by\n"
-                    "your video card. Use windowed mode perhaps ?", ["Yes", "No"], True])
+                    "Jovo GL", "Damn the requested fullscreen mode is not allowed by\n"
+                    "this browser. Use windowed mode perhaps ?", ["Yes", "No"], True])
                 if answer == "No":
                     self.browser.escape()
                     self.browser.wait_for("document.querySelector('.kv-box .kv-text') &&"
@@ -350,9 +425,13 @@ class PageCases:
         self.assertEqual(self.notice(), ["The show has ended.", "Play again"])
         self.assertEqual(self.browser.errors(), [])
 
-    def test_show_plays_in_time_matches_the_capture_and_ends_on_escape(self):
-        # One run of the show (it takes a minute to reach the pictures): the music clock
-        # follows the wall clock, the frames match the native capture's, Escape ends it.
+    def test_show_plays_in_time_waits_for_a_late_picture_and_matches_the_capture(self):
+        # One run of the show (it takes a minute to reach the pictures), on a line that
+        # brings the intro's and the cube's pictures at once and the picture scenes' only
+        # when the test lets them go: the show starts without them, the music clock
+        # follows the wall clock, the show holds before the first picture scene with a
+        # line over the canvas, goes on once they are in, its frames match the native
+        # capture's, Escape ends it.
         #
         # The picture scenes are drawn from the music clock alone, so a frame the page
         # drew at music time t is the capture's frame at t. (The other scenes also turn
@@ -360,20 +439,51 @@ class PageCases:
         # a mean difference of 3 levels in 255 and at most 2 % of the pixels off by more
         # than 10 %: SwiftShader and llvmpipe filter and round differently (measured:
         # 0.2 levels, no pixel that far off); a wrong picture, fade or layout is far past it.
-        self.load()
-        self.start_windowed()
-        self.assertEqual(self.browser.run("[document.getElementById('kv-canvas').width,"
-                                          " document.getElementById('kv-canvas').height]"), [800, 600])
-        # The clock read as the frames read it, between frames: 0.1 s over 6 s is two
-        # readings' round trips to the page; a clock 2 % fast or slow is past it.
-        heard = "Module._KvHeardSeconds()"
-        wall0, music0 = time.monotonic(), self.browser.run(heard)
-        time.sleep(6)
-        wall1, music1 = time.monotonic(), self.browser.run(heard)
-        print("web tests: music %.3f s in %.3f s of wall time" % (music1 - music0, wall1 - wall0),
-              file=sys.stderr)
-        self.assertAlmostEqual(music1 - music0, wall1 - wall0, delta=0.1)
-        self.shot("show")
+        # A picture drawn black (or as no texture) is far past it too.
+        harbour, party_hall, pictures_at = 198, 138, 41.16  # resources/bitmap_ids.h, show/timeline.h
+        PartHeld.cut = bundle_offset(os.path.join(SITE, "kv2005-pictures.bin"), harbour)
+        PartHeld.release = threading.Event()
+        try:
+            self.load(url=self.serve(handler=PartHeld))
+            self.start_windowed()
+            self.assertGreater(self.browser.run("kvPage.startUp().firstFrameAt"), 0)
+            awaited = self.browser.run("kv.picturesAwaited(1e9)")
+            self.assertIn(harbour, awaited)
+            self.assertIn(party_hall, awaited)
+            self.assertEqual(self.browser.run("kv.picturesAwaited(%f)" % (pictures_at - 0.01)), [])
+            self.assertEqual(self.browser.run("[document.getElementById('kv-canvas').width,"
+                                              " document.getElementById('kv-canvas').height]"),
+                             [800, 600])
+            # The clock read as the frames read it, between frames: 0.1 s over 6 s is two
+            # readings' round trips to the page; a clock 2 % fast or slow is past it.
+            heard = "Module._KvHeardSeconds()"
+            wall0, music0 = time.monotonic(), self.browser.run(heard)
+            time.sleep(6)
+            wall1, music1 = time.monotonic(), self.browser.run(heard)
+            print("web tests: music %.3f s in %.3f s of wall time" % (music1 - music0, wall1 - wall0),
+                  file=sys.stderr)
+            self.assertAlmostEqual(music1 - music0, wall1 - wall0, delta=0.1)
+            self.shot("show")
+            # Held: the music and the frames stand still short of the picture scene, and
+            # the line says why.
+            self.browser.wait_for("kv.timings.heldAt > 0", timeout=pictures_at + 30,
+                                  what="the show held for the pictures")
+            held = self.browser.run("[Module._KvMusicSeconds(), %s, kvPage.frameCount()]" % heard)
+            time.sleep(2)
+            still = self.browser.run("[Module._KvMusicSeconds(), %s, kvPage.frameCount()]" % heard)
+            self.assertLess(held[0], pictures_at)
+            self.assertEqual(still[0], held[0])
+            self.assertAlmostEqual(still[1], held[1], delta=0.01)
+            self.assertGreater(still[2], held[2])  # the page still turns: Escape would work
+            self.assertEqual(self.browser.run(
+                "(() => { const line = document.getElementById('kv-loading');"
+                " return [getComputedStyle(line).display, line.textContent]; })()"),
+                ["block", "Loading the pictures\u2026"])
+            self.shot("held-for-pictures")
+        finally:
+            PartHeld.release.set()
+        self.browser.wait_for("getComputedStyle(document.getElementById('kv-loading')).display"
+                              " === 'none'", what="the line gone")
         shots = []
         for wanted in (44.0, 62.0):
             self.browser.wait_for("Module._KvMusicSeconds() > %f" % wanted, timeout=wanted + 60,
@@ -555,6 +665,206 @@ class PageCases:
         self.browser.wait_for(NOTICE_SHOWN)
         self.assertEqual(self.notice(), ["The show has ended.", "Play again"])
         self.assertEqual(self.browser.errors(), [])
+
+    def test_sound_that_never_starts_is_told(self):
+        # A machine with no working sound output: the context never resumes. Within the
+        # limit the page says so in a box worded for a page, and the show ends as it does
+        # on the desktop without a sound device.
+        never = ("Object.defineProperty(BaseAudioContext.prototype, 'state',"
+                 " { get: () => 'suspended' });"
+                 " AudioContext.prototype.resume = () => new Promise(() => {});")
+        self.load(never)
+        self.browser.click('#kv-dialog [data-id="1012"]')  # full screen off
+        self.browser.enter()
+        self.browser.wait_for("!!document.querySelector('.kv-box')", timeout=30, what="the box")
+        title, text, buttons, icon = self.box()
+        self.assertEqual([title, buttons, icon], ["ERROR", ["OK"], True])
+        self.assertTrue(text.startswith("The sound could not start (the browser did not start"
+                                        " the sound within 4 seconds)"), text)
+        self.assertIn("reload the page", text)
+        self.assertNotIn("program", text)
+        self.shot("no-sound")
+        self.browser.enter()
+        self.browser.wait_for(NOTICE_SHOWN)
+        self.assertEqual(self.notice(), ["The show has ended.", "Play again"])
+        self.assertEqual(self.browser.errors(), [])
+
+    def test_start_can_be_taken_back_while_it_waits(self):
+        # The pictures come slowly; Start waits for them, the line under the dialog
+        # keeps counting, and BUSH! or Escape leave, dropping the download.
+        for how in ("bush", "escape"):
+            with self.subTest(how):
+                Trickle.slow, Trickle.dropped = "kv2005-pictures.bin", threading.Event()
+                self.load(url=self.serve(handler=Trickle))
+                self.browser.click('#kv-dialog [data-id="1012"]')  # full screen off
+                self.browser.enter()
+                self.browser.wait_for("document.querySelector('#kv-dialog [data-id=\"1\"]')"
+                                      ".disabled", what="the dialog held")
+                self.assertEqual(self.browser.run(
+                    "document.querySelector('#kv-dialog [data-id=\"2\"]').disabled"), False)
+                share = "(() => { const line = [...document.querySelectorAll('#kv-status p')]"
+                share += ".find(p => /^Loading the pictures: \\d+ %/.test(p.textContent));"
+                share += " return line ? parseInt(line.textContent.match(/(\\d+) %/)[1]) : -1; })()"
+                first = self.browser.wait_for(share + " >= 0 && " + share, what="the count")
+                self.browser.wait_for(share + " > %d" % first, what="the count going on")
+                self.assertTrue(any(line.startswith("Starting as soon as the pictures have loaded")
+                                    for line in self.status_lines()), self.status_lines())
+                self.shot("start-waits")
+                if how == "bush":
+                    self.browser.click('#kv-dialog [data-id="2"]')
+                else:
+                    self.browser.escape()
+                self.browser.wait_for(NOTICE_SHOWN, timeout=10)
+                self.assertEqual(self.notice(), ["The show was not started.", "Start again"])
+                self.assertTrue(Trickle.dropped.wait(10), "the pictures' download goes on")
+                self.assertEqual(self.browser.run(
+                    "getComputedStyle(document.getElementById('kv-canvas')).display"), "none")
+                self.assertEqual(self.browser.errors(), [])
+
+    def test_lost_graphics_come_back_in_every_scene(self):
+        # The browser takes the WebGL context away and gives it back, once in each scene:
+        # the page says so meanwhile, and the frame after the restore is the capture's.
+        # Chromium refuses a third restore on one site unless told otherwise: this browser
+        # is told (one run through the scenes, five losses).
+        self.browser.close()
+        self.browser = Browser(os.path.join(ARTIFACTS, "lost.chromium.log"),
+                               flags=["--disable-domain-blocking-for-3d-apis"])
+        self.load()
+        self.start_windowed()
+        lose = ("document.getElementById('kv-canvas').getContext('webgl2')"
+                ".getExtension('WEBGL_lose_context')")
+        shots = []
+        # The intro's camera and text begin to slide at 13.73 s, by the frames' own
+        # steps, which no two runs share: it is lost before that.
+        for scene, at in (("intro", 5.0), ("cube", 33.0), ("picture", 46.0),
+                          ("slideshow", 66.0), ("tunnel", 128.0)):
+            self.browser.wait_for("Module._KvMusicSeconds() > %f" % at, timeout=at + 60,
+                                  what="music time %.1f" % at)
+            self.browser.run("window.kvLose = %s; kvLose.loseContext()" % lose)
+            self.browser.wait_for("!document.getElementById('kv-lost').hidden", what="the word")
+            self.assertIn("taken the show\u2019s graphics away",
+                          self.browser.run("document.getElementById('kv-lost-text').textContent"))
+            if scene == "intro":
+                self.shot("graphics-lost")
+            time.sleep(1)
+            self.browser.run("kvLose.restoreContext()")
+            self.browser.wait_for("document.getElementById('kv-lost').hidden", what="the restore")
+            # Three frames in a row: a frame on a loud bass beat is drawn through another
+            # perspective (the cube's), for that frame only, which the capture's frame at
+            # the other clock's time need not share.
+            candidates = []
+            for _ in range(3):
+                frames = self.browser.run("kvPage.frameCount()")
+                self.browser.wait_for("kvPage.frameCount() > %d" % (frames + 1), what="frames")
+                self.browser.run("kvPage.holdFrames()")
+                music, animation = self.browser.run(
+                    "[Module._KvMusicSeconds(), Module._KvAnimationSeconds()]")
+                candidates.append((music, animation,
+                                   self.shot("restored-%s-%.3f" % (scene, music), "#kv-canvas")))
+                self.browser.run("kvPage.releaseFrames()")
+            shots.append((scene, candidates))
+        self.browser.escape()
+        self.browser.wait_for(NOTICE_SHOWN)
+        self.assertEqual(self.browser.errors(), [])
+        # The capture's animation clock leads its music by its stand-in start-up; the
+        # page's by its own loading. The scenes that turn with the animation clock are
+        # captured at the page's animation time less that lead (their music-driven
+        # parts change little within a second or two, far from their scene's edges),
+        # the picture scenes, drawn from the music clock alone, at its music time.
+        stills = os.path.join(ARTIFACTS, "native-restored")
+        wanted = []
+        for scene, candidates in shots:
+            for music, animation, _ in candidates:
+                wanted.append(music if scene in ("picture", "slideshow") else animation - 0.25)
+                if scene == "intro":
+                    self.assertLess(music, 13.73)
+        subprocess.run([CAPTURE, "--fps", "1000", "--png", stills, "--stills",
+                        ",".join("%.3f" % t for t in sorted(set(wanted)))],
+                       check=True, capture_output=True)
+        at = iter(wanted)
+        for scene, candidates in shots:
+            found = []
+            for music, _, page in candidates:
+                native = os.path.join(stills, "%.3f.png" % next(at))
+                found.append(image_difference(page, native) + (music, native))
+            mean, far, music, native = min(found)
+            print("web tests: restored in the %s at %.3f s: mean difference %.2f, %.2f %% of"
+                  " pixels far off (the best of %d frames)" % (scene, music, mean, 100 * far,
+                                                               len(found)), file=sys.stderr)
+            with self.subTest(scene):
+                self.assertLess(mean, 3.0, native)
+                self.assertLess(far, 0.02, native)
+
+    def test_graphics_that_stay_lost_offer_to_start_again(self):
+        self.load()
+        self.start_windowed()
+        self.browser.run("document.getElementById('kv-canvas').getContext('webgl2')"
+                         ".getExtension('WEBGL_lose_context').loseContext()")
+        self.browser.wait_for("!document.getElementById('kv-lost').hidden", what="the word")
+        self.assertTrue(self.browser.run("document.getElementById('kv-lost-again').hidden"))
+        self.browser.wait_for("!document.getElementById('kv-lost-again').hidden", timeout=15,
+                              what="the offer to start again")
+        self.assertEqual(self.browser.run("document.getElementById('kv-lost-again').textContent"),
+                         "Start again")
+        self.shot("graphics-stay-lost")
+        # The music plays on meanwhile; starting again reloads the page.
+        music = self.browser.run("Module._KvHeardSeconds()")
+        self.assertGreater(music, 4.0)
+        self.browser.click("#kv-lost-again")
+        self.browser.wait_for(DIALOG_SHOWN, what="the launch dialog again")
+        self.assertEqual(self.browser.errors(), [])
+
+    def test_fingers_fit_the_dialog_on_a_phone(self):
+        # Every control a finger can reach is 44 x 44 CSS px or more, 8 px or more from
+        # the next, its text 16 px or more, and the dialog uses the screen's width.
+        for width, height in ((390, 844), (360, 640)):
+            with self.subTest(size="%dx%d" % (width, height)):
+                self.browser.phone(width, height)
+                self.load()
+                self.shot("phone-fingers-%dx%d" % (width, height))
+                targets = self.browser.run(
+                    "[...document.querySelectorAll('#kv-dialog button, #kv-dialog label.kv-control')]"
+                    ".map(e => { const r = e.getBoundingClientRect();"
+                    " return [e.dataset.id, r.left, r.top, r.right, r.bottom]; })")
+                self.assertEqual(len(targets), 9)
+                for ident, left, top, right, bottom in targets:
+                    self.assertGreaterEqual(right - left, 44, ident)
+                    self.assertGreaterEqual(bottom - top, 44, ident)
+                for i, a in enumerate(targets):
+                    for b in targets[i + 1:]:
+                        apart = max(b[1] - a[3], a[1] - b[3], b[2] - a[4], a[2] - b[4])
+                        self.assertGreaterEqual(apart, 8, (a[0], b[0]))
+                sizes = self.browser.run(
+                    "[...document.querySelectorAll('#kv-dialog *')].filter(e =>"
+                    " [...e.childNodes].some(n => n.nodeType === 3 && n.textContent.trim()) &&"
+                    " e.getBoundingClientRect().width > 0 && parseFloat(getComputedStyle(e).fontSize) > 0)"
+                    ".map(e => [e.textContent.trim(), parseFloat(getComputedStyle(e).fontSize)])")
+                self.assertGreater(len(sizes), 10)
+                for text, size in sizes:
+                    self.assertGreaterEqual(size, 16, text)
+                left, right, top, bottom = self.browser.run(
+                    "(() => { const r = document.getElementById('kv-dialog').getBoundingClientRect();"
+                    " return [r.left, r.right, r.top, r.bottom]; })()")
+                self.assertGreaterEqual(left, 0)
+                self.assertLessEqual(right, width)
+                self.assertGreaterEqual(right - left, 0.9 * width)
+                self.assertGreaterEqual(top, 0)
+                self.assertLessEqual(bottom, height)
+                # The fingers' layout starts the show as the desktop's does.
+                self.browser.tap('#kv-dialog [data-id="1012"]')
+                self.assertFalse(self.browser.run("document.querySelector('#kv-dialog"
+                                                  " input[data-id=\"1012\"]').checked"))
+                self.browser.tap('#kv-dialog [data-id="1"]')
+                self.browser.wait_for("Module._KvMusicSeconds() > 0.2", what="the music")
+                self.assertEqual(self.browser.errors(), [])
+
+    def test_without_scripts_only_the_sentence_shows(self):
+        self.browser.call("Emulation.setScriptExecutionDisabled", value=True)
+        self.browser.open(self.serve())
+        self.browser.wait_for("document.readyState === 'complete'", what="the page")
+        self.assertEqual(self.browser.run("document.body.innerText.trim()"),
+                         "The show needs JavaScript, which is switched off in this browser.")
+        self.shot("no-scripts")
 
 
 class Unpacking(unittest.TestCase):
@@ -800,7 +1110,8 @@ class Chromium(PageCases, unittest.TestCase):
 # What differs between the engines, kept short: the Firefox run costs a browser start a case.
 FIREFOX_CASES = ["test_dialog_is_the_control_table", "test_escape_cancels_before_anything_opens",
                  "test_single_file_plays_from_disk", "test_folder_page_from_disk_says_what_to_do",
-                 "test_damaged_module_says_so", "test_what_cannot_come_is_said_before_start"]
+                 "test_damaged_module_says_so", "test_what_cannot_come_is_said_before_start",
+                 "test_sound_that_never_starts_is_told", "test_start_can_be_taken_back_while_it_waits"]
 Firefox = type("Firefox", (unittest.TestCase,), {
     **{name: value for name, value in vars(PageCases).items()
        if not name.startswith("__") and (not name.startswith("test_") or name in FIREFOX_CASES)},
