@@ -458,16 +458,26 @@ if (typeof document === 'object') (() => {
       table.push({ id, at, size, arrived: false });
       at += size;
     }
+    // A picture the table lacks would never be waited for and be drawn untextured.
+    for (const id of kvBundledPictureIds) {
+      if (!table.some(entry => entry.id === id)) throw new Error('picture ' + id + ' is missing from it');
+    }
     return table;
   }
 
   async function loadPictures() {
     const pictures = kv.pictures;
     let buffer = new Uint8Array(sizes[PICTURES] || 1 << 20), length = 0, next = 0;
-    let unpacking = Promise.resolve(), problem = null, paused = false;
+    let unpacking = Promise.resolve(), problem = null, paused = false, claimed = 0;
     const unpackFrom = (entry, bytes) => {
       unpacking = unpacking.then(async () => {
         if (problem) return;
+        // What the pictures' headers claim together, as kvUnpackPictures holds it.
+        if (bytes.length >= 8) claimed += new DataView(bytes.buffer, bytes.byteOffset, 8).getUint32(4, true);
+        if (claimed > kvMaxBundleBytes) {
+          problem = new Error('its pictures claim more bytes than the show has');
+          return;
+        }
         let file;
         try {
           file = await kvUnpackBitmap(bytes);

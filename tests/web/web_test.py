@@ -20,6 +20,7 @@ import resource
 import shutil
 import signal
 import stat
+import struct
 import subprocess
 import sys
 import tempfile
@@ -88,6 +89,25 @@ def cut_in_half(path):
         data = whole.read()
     with open(path, "wb") as half:
         half.write(data[:len(data) // 2])
+
+
+def bundle_ids(folder):
+    """The ids in the picture bundle's table, in its order."""
+    with open(os.path.join(folder, "kv2005-pictures.bin"), "rb") as bundle:
+        data = bundle.read()
+    count = struct.unpack_from("<I", data, 4)[0]
+    return [struct.unpack_from("<I", data, 8 + 8 * i)[0] for i in range(count)]
+
+
+def rename_last_picture(path, new_id):
+    """The bundle with its last picture filed under another id: whole, but lacking one
+    picture the show needs."""
+    with open(path, "rb") as whole:
+        data = bytearray(whole.read())
+    count = struct.unpack_from("<I", data, 4)[0]
+    struct.pack_into("<I", data, 8 + 8 * (count - 1), new_id)
+    with open(path, "wb") as out:
+        out.write(data)
 
 
 def ogg_crc(page):
@@ -554,6 +574,9 @@ class PageCases:
     def test_what_cannot_come_is_said_before_start(self):
         cut_music = self.copy(lambda f: cut_in_half(os.path.join(f, "datas", "kv2005-4.ogg")))
         cut_pictures = self.copy(lambda f: cut_in_half(os.path.join(f, "kv2005-pictures.bin")))
+        lacking = self.copy(lambda f: rename_last_picture(os.path.join(f, "kv2005-pictures.bin"),
+                                                          999))
+        lacked = bundle_ids(SITE)[-1]
         for what, folder, missing, said in (
                 ("music-missing", SITE, "datas/kv2005-4.ogg",
                  "The music (datas/kv2005-4.ogg) could not be loaded from the site (HTTP 404"),
@@ -562,7 +585,10 @@ class PageCases:
                 ("pictures-missing", SITE, "kv2005-pictures.bin",
                  "pictures (kv2005-pictures.bin) could not be loaded from the site (HTTP 404"),
                 ("pictures-cut", cut_pictures, None,
-                 "pictures (kv2005-pictures.bin) are damaged: it is cut short")):
+                 "pictures (kv2005-pictures.bin) are damaged: it is cut short"),
+                ("pictures-lacking-one", lacking, None,
+                 "pictures (kv2005-pictures.bin) are damaged: picture %d is missing from it"
+                 % lacked)):
             with self.subTest(what):
                 Missing.missing = missing
                 self.load(url=self.serve(folder, Missing))
