@@ -2,11 +2,14 @@
 # screen-flashes.sh [WxH...] -- screens the whole show for flashing that can set off
 # seizures in viewers prone to them: builds kv2005-capture and the soundtrack, draws every
 # frame of the show at 60 fps at each size asked (default 800x600 and 320x240) and screens
-# them as they are drawn (kv2005-capture --flash: relative luminance and saturated red
-# over 10x10 blocks, a one-second window sliding frame by frame; more than 3 flashes a
-# second over a quarter of the screen fails). Writes a table of the seconds per size into
-# the build folder's flash-screening/ (BUILD_DIR, default build/), and prints each verdict
-# with whatever else the capture said (music cut short, say).
+# them as they are drawn (kv2005-capture --flash: relative luminance and saturated red,
+# the flashing area measured over 10x10 blocks and by the pixels changed since the frame
+# before, a one-second window sliding frame by frame; a second fails for more than 3
+# flashes over a quarter of the screen, for 2 to 3 a second in more than 4 s of any 5, or
+# for regular stripes over a quarter of the screen for half a second). Writes a table of
+# the seconds per size into the build folder's flash-screening/ (BUILD_DIR, default
+# build/), and prints each verdict with whatever else the capture said (music cut short,
+# say).
 #
 # Exit codes, the capture's own: 0 every size passes, 3 a size fails the screening, 1 a
 # capture failed (its music cut short among the reasons: no pass either), 2 bad arguments,
