@@ -555,8 +555,8 @@ int RunCapture(const Options& options) {
   if (plan.first > 0) std::fprintf(stderr, " (%lld earlier frames drawn first)", plan.first);
   std::fputc('\n', stderr);
   if (!flashes) return kExitDone;
-  std::fprintf(stderr, "kv2005-capture: %s\n",
-               FlashVerdict(flashes->Result(), options.fps).c_str());
+  for (const std::string& line : FlashVerdict(flashes->Result(), options.fps))
+    std::fprintf(stderr, "kv2005-capture: %s\n", line.c_str());
   return flashes->Result().Passed() ? kExitDone : kExitFlashing;
 }
 

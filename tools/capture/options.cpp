@@ -241,10 +241,15 @@ the music. Output paths are relative to the working folder.
                   each is the frame of a full capture at this frame rate nearest
                   to T
   --flash FILE    screen the range's frames for flashing as they are drawn
-                  (relative luminance and saturated red over 10x10 blocks, a
-                  one-second window sliding frame by frame: more than 3 flashes
-                  a second over a quarter of the screen fails); writes a table
-                  of the seconds to FILE and the verdict to standard error
+                  (relative luminance and saturated red, a one-second window
+                  sliding frame by frame, the flashing area measured over 10x10
+                  blocks and by the pixels changed since the frame before, the
+                  worse deciding): more than 3 flashes a second over a quarter
+                  of the screen fails, so do 2 to 3 a second for more than 4 s
+                  of any 5, and regular stripes of five light-dark pairs or
+                  more over a quarter of the screen for half a second; writes a
+                  table of the seconds to FILE and a verdict line for each
+                  rule to standard error
   --music FILE    the music (default datas/kv2005-4.ogg in the working folder if
                   it is there, else the installed music)
   --help          this text
