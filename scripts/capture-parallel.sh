@@ -84,10 +84,10 @@ if [ -z "$capture" ]; then
   capture=$build/kv2005-capture
   [ -x "$capture" ] || capture=$(command -v kv2005-capture || true)
 fi
-[ -n "$capture" ] && [ -x "$capture" ] || {
+if [ -z "$capture" ] || [ ! -x "$capture" ]; then
   say "no kv2005-capture: build it (cmake --build build --target kv2005-capture) or set KV_CAPTURE"
   exit 1
-}
+fi
 capture=$(readlink -f "$capture")
 
 # The range and the rate as the capture plans them; it refuses what it does not take.
