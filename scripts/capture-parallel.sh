@@ -10,9 +10,9 @@
 # files a single run writes.
 #
 #   --pieces N       how many pieces (default: the cores of this machine)
-#   --sshlogin LOGIN handed to GNU parallel as it stands, once per machine (':' is this
-#                    one); the other machines need kv2005-capture and ffmpeg on their PATH,
-#                    and get the music and send back their piece through parallel
+#   --sshlogin LOGIN handed to GNU parallel as it stands, once per machine (this one as
+#                    localhost, over ssh too); each needs kv2005-capture on its PATH, and
+#                    gets the music and sends back its piece through parallel
 #   --video FILE     the joined MP4 video
 #   --png DIR        the frames as PNG files (this machine only)
 #   --size, --fps, --from, --to, --music, --target, --preset, --crf: as kv2005-capture's
@@ -35,6 +35,7 @@ png=
 music=
 target=
 passed=()  # handed to every capture as they stand
+range=()   # the whole range's, for its plan; each piece has its own
 while [ $# -gt 0 ]; do
   argument=$1
   value=
@@ -55,12 +56,20 @@ while [ $# -gt 0 ]; do
         kv_refuse capture-parallel "--pieces '$value' is not a number from 1 to 9999"
       pieces=$value
       ;;
-    --sshlogin) logins+=(--sshlogin "$value") ;;
+    --sshlogin)
+      # Pieces on other machines run in a folder of parallel's there, with the music sent
+      # along; parallel gives this machine's jobs no such folder.
+      case $value in
+        : | */:) kv_refuse capture-parallel "--sshlogin ':' mixes this machine's folders with the others': give it as --sshlogin localhost" ;;
+      esac
+      logins+=(--sshlogin "$value")
+      ;;
     --video) video=$value ;;
     --png) png=$value ;;
     --music) music=$value ;;
     --target) target=$value; passed+=("$name" "$value") ;;
-    --size | --fps | --from | --to | --preset | --crf) passed+=("$name" "$value") ;;
+    --from | --to) range+=("$name" "$value") ;;
+    --size | --fps | --preset | --crf) passed+=("$name" "$value") ;;
     *) kv_unknown capture-parallel "$argument" ;;
   esac
   shift
@@ -94,7 +103,7 @@ capture=$(readlink -f "$capture")
 check=()
 [ -z "$video" ] || check=(--video "$video")
 set +e
-plan=$("$capture" --print-range "${passed[@]}" ${music:+--music "$music"} "${check[@]}")
+plan=$("$capture" --print-range "${passed[@]}" "${range[@]}" ${music:+--music "$music"} "${check[@]}")
 code=$?
 set -e
 [ $code -eq 0 ] || exit $code
@@ -139,6 +148,7 @@ if [ ${#logins[@]} -gt 0 ]; then
   cp "$music" "$work/music.ogg"
   piece_options=("${passed[@]:0:${#passed[@]}-2}" --music music.ogg)
   transfer=(--basefile music.ogg --return 'piece-{1}.mp4' --cleanup --workdir ...)
+  # Each machine's own capture.
   program=kv2005-capture
 else
   piece_options=("${passed[@]:0:${#passed[@]}-2}" --music "$(readlink -f "$music")")

@@ -66,6 +66,7 @@ capture-parallel.sh|--pieces=x --video a.mp4|2|--pieces 'x' is not a number
 capture-parallel.sh|--video a.mp4 --size|2|capture-parallel: --size needs a value
 capture-parallel.sh|--pieces 2|2|nothing to write: give --video FILE or --png DIR
 capture-parallel.sh|--png out --sshlogin host|2|--png writes on this machine only
+capture-parallel.sh|--video a.mp4 --sshlogin 2/:|2|give it as --sshlogin localhost
 check-reproducible.sh|--help|0|usage: scripts/check-reproducible.sh
 check-reproducible.sh|now|2|check-reproducible: unknown argument 'now'
 package.sh|--help|0|usage: scripts/package.sh
