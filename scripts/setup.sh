@@ -36,8 +36,9 @@ package=(dpkg-dev file)
 # and icotool to pack the program's icon.
 windows=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev dpkg-dev zip
          icoutils)
-# The capture's video.
-release=(ffmpeg)
+# The capture's video, and GNU parallel for a capture cut into pieces
+# (scripts/capture-parallel.sh).
+release=(ffmpeg parallel)
 # ccache keeps the test command's four builds (native, Windows, browser, sanitized)
 # to what a change touches; tesseract reads the invitation off the show's frames.
 test=(

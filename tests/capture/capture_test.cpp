@@ -340,6 +340,96 @@ TEST_F(Capture, VideoHoldsEveryFrameAndTheMusicOfTheRange) {
   }
 }
 
+// Frame n of a rational rate shows time n x den / num: the range's frames are those of
+// the exact grid, the video's frames carry those times and the stream says the rate.
+TEST_F(Capture, RationalRateKeepsEveryFrameOnTheExactGrid) {
+  struct Case {
+    const char* fps;
+    const char* from;
+    const char* to;
+    long long firstFrame, frameCount;
+    int num, den;
+  };
+  // 1 s at 30000/1001 is frame 29.97: the range starts at frame 30. 36 s at 60000/1001
+  // is frame 2157.84; 36.1 s is 2163.84, so frames 2158 to 2163.
+  const Case cases[] = {
+      {"30000/1001", "1", "2", 30, 30, 30000, 1001},
+      {"60000/1001", "36", "36.1", 2158, 6, 60000, 1001},
+      {"48/2", "1", "1.5", 24, 12, 24, 1},  // kept in lowest terms
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fps);
+    const std::string folder = MakeTempFolder();
+    const std::string video = folder + "/show.mp4";
+    const auto run =
+        RunCapture({"--music", Music(), "--size", "16x12", "--fps", c.fps, "--from", c.from, "--to",
+                    c.to, "--png", folder + "/frames", "--video", video});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ListFolder(folder + "/frames"), FrameNames(c.firstFrame, c.frameCount));
+    const std::string rate = std::to_string(c.num) + "/" + std::to_string(c.den);
+    const std::string picture = Probe(video, "v:0");
+    EXPECT_TRUE(Has(picture, "r_frame_rate=" + rate)) << picture;
+    EXPECT_TRUE(Has(picture, "avg_frame_rate=" + rate)) << picture;
+    // Every frame's time in the video, from the range's first frame on.
+    const std::string times = ReadCommand(
+        "ffprobe -v error -select_streams v:0 -show_entries frame=best_effort_timestamp_time -of "
+        "csv=p=0 '" +
+        video + "'");
+    std::istringstream lines(times);
+    std::vector<double> seen;
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.empty()) seen.push_back(std::stod(line));  // side data makes empty lines
+    }
+    ASSERT_EQ(static_cast<long long>(seen.size()), c.frameCount) << times;
+    const double start = seen.front();
+    for (size_t i = 0; i < seen.size(); ++i) {
+      EXPECT_NEAR(seen[i] - start, static_cast<double>(i) * c.den / c.num, 1e-6) << "frame " << i;
+    }
+  }
+}
+
+// Each party's profile as ffprobe reads it back; what is given explicitly wins.
+TEST_F(Capture, TargetsGiveTheProfileLevelRateAndSoundThePartiesAskFor) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<std::string> picture;  // ffprobe's fields
+    double minKbits;                   // the video's bit rate at least, 0: any
+  };
+  const Case cases[] = {
+      {{"--target", "assembly"},
+       {"profile=Main", "level=41", "width=1920", "height=1080", "r_frame_rate=30/1"},
+       6000},
+      {{"--target", "assembly", "--size", "1280x720"},
+       {"profile=Main", "level=41", "width=1280", "height=720", "r_frame_rate=30/1"},
+       3000},
+      {{"--target", "revision", "--size", "320x180", "--crf", "30"},
+       {"profile=High", "level=42", "width=320", "height=180", "r_frame_rate=60/1"},
+       0},
+      {{"--target=revision", "--size", "320x180", "--fps", "60000/1001"},
+       {"profile=High", "level=42", "r_frame_rate=60000/1001"},
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[1] + (c.arguments.size() > 2 ? " " + c.arguments[3] : ""));
+    const std::string video = MakeTempFolder() + "/show.mp4";
+    std::vector<std::string> arguments{"--music", Music(), "--from",  "20",
+                                       "--to",    "20.5",  "--video", video};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const auto run = RunCapture(arguments);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string picture = Probe(video, "v:0");
+    for (const std::string& entry : c.picture) EXPECT_TRUE(Has(picture, entry)) << entry << picture;
+    if (c.minKbits > 0) {
+      EXPECT_GE(ProbeNumber(picture, "bit_rate"), c.minKbits * 1000) << picture;
+    }
+    const std::string sound = Probe(video, "a:0");
+    for (const char* entry : {"codec_name=aac", "profile=LC", "sample_rate=48000", "channels=2"}) {
+      EXPECT_TRUE(Has(sound, entry)) << entry << sound;
+    }
+    EXPECT_GE(ProbeNumber(sound, "bit_rate"), 128000) << sound;
+  }
+}
+
 TEST_F(Capture, PresetAndCrfReachTheEncoder) {
   struct Case {
     std::vector<std::string> arguments;
@@ -377,6 +467,13 @@ TEST_F(Capture, BadArgumentsAreRefusedWithAClearMessage) {
       {{"--png", png, "--size", "800x600x2"}, "--size '800x600x2'"},
       {{"--png", png, "--fps", "0"}, "--fps '0'"},
       {{"--png", png, "--fps", "29.97"}, "--fps '29.97'"},
+      {{"--png", png, "--fps", "1/2"}, "--fps '1/2'"},
+      {{"--png", png, "--fps", "60000/0"}, "--fps '60000/0'"},
+      {{"--png", png, "--fps", "30000/1001/2"}, "--fps '30000/1001/2'"},
+      {{"--video", out + "/a.mp4", "--target", "party"}, "known: assembly, revision"},
+      {{"--png", png, "--target", "assembly"}, "--target sets the video"},
+      {{"--video", out + "/a.mp4", "--target", "assembly", "--fps", "60"}, "level 4.1"},
+      {{"--video", out + "/a.mp4", "--target", "revision", "--size", "2560x1440"}, "level 4.2"},
       {{"--png", png, "--from", "-1"}, "--from '-1'"},
       {{"--png", png, "--to", "soon"}, "--to 'soon'"},
       {{"--png", png, "--from", "5", "--to", "3"}, "--to must lie after --from"},
@@ -415,8 +512,9 @@ TEST_F(Capture, BadArgumentsAreRefusedWithAClearMessage) {
 TEST_F(Capture, HelpNamesEveryOption) {
   const auto run = RunCapture({"--help"});
   EXPECT_EQ(run.exitCode, 0);
-  for (const char* option : {"--size", "--fps", "--from", "--to", "--png", "--video", "--preset",
-                             "--crf", "--stills", "--flash", "--music"}) {
+  for (const char* option :
+       {"--size", "--fps", "--from", "--to", "--png", "--video", "--preset", "--crf", "--target",
+        "assembly", "revision", "60000/1001", "--stills", "--flash", "--music"}) {
     EXPECT_NE(run.out.find(option), std::string::npos) << option;
   }
 }

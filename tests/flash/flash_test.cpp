@@ -276,3 +276,33 @@ TEST(FlashReport, LinearLevelsFollowTheSrgbCurve) {
 }
 
 }  // namespace
+
+namespace {
+
+// A rate that is not whole (60000/1001): the windows are the rate rounded in frames, the
+// seconds the exact rate's. Frame 2158 shows 36.003 s, frame 2157 35.986 s; at a rounded
+// 60 fps both would fall in second 35.
+TEST(RationalRate, SecondsFollowTheExactRateAndTheWindowTheRoundedOne) {
+  constexpr int kWidth = 16;
+  constexpr int kHeight = 12;
+  flash::Analysis steady(kWidth, kHeight, 60000, 2150, 1001);
+  const std::vector<uint8_t> grey(static_cast<size_t>(kWidth * kHeight * 3), 128);
+  for (int n = 0; n < 10; ++n) steady.AddFrame(grey.data());
+  std::vector<long long> seconds;
+  for (const flash::Second& second : steady.Result().seconds) seconds.push_back(second.second);
+  EXPECT_EQ(seconds, (std::vector<long long>{35, 36}));
+
+  // Full-screen cuts between black and white: 5 flashes a second fail, 2 do not, at
+  // 30000/1001 as at 30.
+  for (const auto& [framesPerHalfCycle, fails] : {std::pair{3, true}, std::pair{8, false}}) {
+    flash::Analysis analysis(kWidth, kHeight, 30000, 0, 1001);
+    const std::vector<uint8_t> black(grey.size(), 0);
+    const std::vector<uint8_t> white(grey.size(), 255);
+    for (int n = 0; n < 120; ++n) {
+      analysis.AddFrame((n / framesPerHalfCycle) % 2 == 0 ? white.data() : black.data());
+    }
+    EXPECT_EQ(!analysis.Result().countFailingSeconds.empty(), fails) << framesPerHalfCycle;
+  }
+}
+
+}  // namespace

@@ -58,6 +58,15 @@ build-windows.sh|--bogus|2|build-windows: unknown argument '--bogus'
 build-windows.sh|extra --tests --bogus|2|unknown argument 'extra'
 build-windows.sh|-R|2|unknown argument '-R'
 build-windows.sh|--tests -R|2|-R needs a value
+capture-parallel.sh|--help|0|usage: scripts/capture-parallel.sh [--pieces N]
+capture-parallel.sh|--bogus|2|capture-parallel: unknown argument '--bogus'
+capture-parallel.sh|--video a.mp4 extra|2|capture-parallel: unknown argument 'extra'
+capture-parallel.sh|--pieces 0 --video a.mp4|2|--pieces '0' is not a number from 1 to 9999
+capture-parallel.sh|--pieces=x --video a.mp4|2|--pieces 'x' is not a number
+capture-parallel.sh|--video a.mp4 --size|2|capture-parallel: --size needs a value
+capture-parallel.sh|--pieces 2|2|nothing to write: give --video FILE or --png DIR
+capture-parallel.sh|--png out --sshlogin host|2|--png writes on this machine only
+capture-parallel.sh|--video a.mp4 --sshlogin 2/:|2|give it as --sshlogin localhost
 check-reproducible.sh|--help|0|usage: scripts/check-reproducible.sh
 check-reproducible.sh|now|2|check-reproducible: unknown argument 'now'
 package.sh|--help|0|usage: scripts/package.sh

@@ -39,8 +39,8 @@ CASES
 
 # The test command's list names every tool the other purposes leave out.
 "$setup" --list test >"$work/test"
-for needed in wine g++-mingw-w64-x86-64-posix googletest libgtest-dev xvfb lintian ffmpeg dpkg-dev \
-  ccache tesseract-ocr; do
+for needed in wine g++-mingw-w64-x86-64-posix googletest libgtest-dev xvfb lintian ffmpeg parallel \
+  dpkg-dev ccache tesseract-ocr; do
   grep -qx "$needed" "$work/test" || fail "the test purpose does not install $needed"
 done
 

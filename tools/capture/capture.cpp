@@ -45,6 +45,8 @@ constexpr double kFrameSlack = 1e-6;
 constexpr int kMinSampleRate = 8000;
 // Samples decoded per piece while looking for the end of the music.
 constexpr int64_t kDecodePiece = 1 << 16;
+// The parties' players take 48 kHz sound.
+constexpr int kTargetAudioRate = 48000;
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "kv2005-capture: %s\n", message.c_str());
@@ -71,8 +73,15 @@ int64_t DecodedEnd(uint32_t track, int64_t limit) {
   return limit;
 }
 
-int64_t SampleAtFrame(long long frame, int fps, int sampleRate) {
-  return std::llround(static_cast<double>(frame) / fps * sampleRate);
+// The sample at frame n's time, n x den x rate / num rounded to nearest, in integers:
+// pieces of a range cut at any frame meet on the same sample.
+int64_t SampleAtFrame(long long frame, const FrameRate& fps, int sampleRate) {
+  // Whole seconds' worth and the rest apart, so that no product leaves 64 bits.
+  const int64_t ticks = static_cast<int64_t>(frame) * fps.den;
+  const int64_t whole = ticks / fps.num;
+  const int64_t rest = ticks % fps.num;
+  return whole * sampleRate +
+         (2 * rest * sampleRate + fps.num) / (2 * static_cast<int64_t>(fps.num));
 }
 
 // " in 'DIR'", " in 'FILE'" or " in 'DIR' and 'FILE'".
@@ -104,10 +113,10 @@ Plan MakePlan(const Options& options, double trackSeconds) {
     for (const double seconds : options.stills) {
       const long long frame = NearestFrame(seconds, options.fps);
       plan.stills[frame].push_back(StillFileName(seconds));
-      if (std::abs(static_cast<double>(frame) / options.fps - seconds) > kFrameSlack) {
+      if (std::abs(options.fps.Seconds(frame) - seconds) > kFrameSlack) {
         std::fprintf(stderr,
-                     "kv2005-capture: the still at %.3f s is frame %lld (%.4f s) at %d fps\n",
-                     seconds, frame, static_cast<double>(frame) / options.fps, options.fps);
+                     "kv2005-capture: the still at %.3f s is frame %lld (%.4f s) at %s fps\n",
+                     seconds, frame, options.fps.Seconds(frame), options.fps.Text().c_str());
       }
     }
     plan.firstSaved = plan.stills.begin()->first;
@@ -269,6 +278,27 @@ bool FramesApart(const Options& options, const Plan& plan, std::string& error) {
   return true;
 }
 
+// The encoder's settings: the options', within the target's profile, level and rates.
+VideoEncoding EncodingFor(const Options& options) {
+  VideoEncoding encoding;
+  encoding.preset = options.preset;
+  encoding.crf = options.crf;
+  const Target* target = options.target;
+  if (target == nullptr) return encoding;
+  encoding.profile = target->profile;
+  encoding.level = target->level;
+  encoding.maxKbits = target->maxKbits;
+  encoding.audioRate = kTargetAudioRate;
+  encoding.audioChannels = 2;
+  if (target->fullHdKbits > 0 && !options.crfGiven) {
+    const double pixels = static_cast<double>(options.width) * options.height;
+    const auto kbits =
+        static_cast<int>(std::lround(target->fullHdKbits * pixels / (1920.0 * 1080.0)));
+    encoding.constantKbits = std::clamp(kbits, target->hdKbits, target->maxKbits);
+  }
+  return encoding;
+}
+
 int Refuse(const std::string& message) {
   std::fprintf(stderr, "kv2005-capture: %s\nTry 'kv2005-capture --help'.\n", message.c_str());
   return kExitBadArguments;
@@ -315,7 +345,8 @@ bool StartShowOffscreen(const Options& options, std::string& error) {
   offscreen_show::Setup setup;
   setup.width = options.width;
   setup.height = options.height;
-  setup.ticksPerSecond = options.fps;
+  // A tick is 1 / num s: frame n's counter is n x den ticks, exact.
+  setup.ticksPerSecond = options.fps.num;
   setup.musicFile = options.musicFile;
   setup.program = "kv2005-capture";
   return offscreen_show::Start(setup, error);
@@ -325,16 +356,18 @@ void StopShowOffscreen() { offscreen_show::Stop(); }
 
 }  // namespace
 
-long long StartUpFrames(int fps) {
-  const long long frames = std::llround(kStartUpSeconds * fps);
+long long StartUpFrames(const FrameRate& fps) {
+  const long long frames = std::llround(kStartUpSeconds * fps.Value());
   return frames > 0 ? frames : 1;
 }
 
-long long FirstFrameAtOrAfter(double seconds, int fps) {
-  return static_cast<long long>(std::ceil(seconds * fps - kFrameSlack));
+long long FirstFrameAtOrAfter(double seconds, const FrameRate& fps) {
+  return static_cast<long long>(std::ceil(seconds * fps.num / fps.den - kFrameSlack));
 }
 
-long long NearestFrame(double seconds, int fps) { return std::llround(seconds * fps); }
+long long NearestFrame(double seconds, const FrameRate& fps) {
+  return std::llround(seconds * fps.num / fps.den);
+}
 
 int RunCapture(const Options& options) {
   const auto started = std::chrono::steady_clock::now();
@@ -377,7 +410,14 @@ int RunCapture(const Options& options) {
       MakePlan(options, static_cast<double>(trackEnd) / static_cast<double>(sampleRate));
   if (plan.last < plan.firstSaved) {
     audio::FreeAudio();
-    return Fail("the range holds no frame at " + std::to_string(options.fps) + " fps");
+    return Fail("the range holds no frame at " + options.fps.Text() + " fps");
+  }
+
+  if (options.printRange) {
+    audio::FreeAudio();
+    std::printf("%lld %lld %d %d\n%s\n", plan.first, plan.end, options.fps.num, options.fps.den,
+                options.musicFile.c_str());
+    return std::fflush(stdout) == 0 ? kExitDone : Fail("cannot print the range");
   }
 
   PngFolder png;
@@ -415,7 +455,7 @@ int RunCapture(const Options& options) {
       audio::ReadDecodedSamples(track, firstSample + first, out, count);
     };
     const VideoFormat format{options.width, options.height, options.fps, sampleRate};
-    const VideoEncoding encoding{options.preset, options.crf};
+    const VideoEncoding encoding = EncodingFor(options);
     if (!video.Open(options.videoFile, format, encoding, musicSamples, endSample - firstSample,
                     samples, error)) {
       png.Abort();
@@ -443,7 +483,7 @@ int RunCapture(const Options& options) {
   }
   std::optional<flash::Analysis> flashes;
   if (!options.flashTable.empty())
-    flashes.emplace(options.width, options.height, options.fps, plan.first);
+    flashes.emplace(options.width, options.height, options.fps.num, plan.first, options.fps.den);
   const long long startUp = StartUpFrames(options.fps);
   Progress progress(plan.last + 1);
   bool written = true;
@@ -453,7 +493,8 @@ int RunCapture(const Options& options) {
     const bool saved = inRange || still != plan.stills.end();
     // Frame n is drawn at music time n / fps, the start-up time after the clock began;
     // frames drawn only to carry the show's state forward stay out of sight.
-    offscreen_show::RunFrame(startUp + frame, static_cast<double>(frame) / options.fps, !saved);
+    offscreen_show::RunFrame((startUp + frame) * options.fps.den, options.fps.Seconds(frame),
+                             !saved);
 
     if (saved) {
       RgbImage* image = toVideo ? video.NextFrame(error) : &ownFrame;
@@ -538,20 +579,20 @@ int RunCapture(const Options& options) {
   const std::string where = OutputNames(options);
   if (!options.stills.empty()) {
     std::fprintf(stderr,
-                 "kv2005-capture: %zu stills at %dx%d, %d fps %s (%lld frames drawn in %.1f s)\n",
-                 options.stills.size(), options.width, options.height, options.fps, where.c_str(),
-                 plan.last + 1, seconds);
+                 "kv2005-capture: %zu stills at %dx%d, %s fps %s (%lld frames drawn in %.1f s)\n",
+                 options.stills.size(), options.width, options.height, options.fps.Text().c_str(),
+                 where.c_str(), plan.last + 1, seconds);
     return kExitDone;
   }
   // Over the whole run, start-up, frames drawn before the range and ffmpeg's last
   // frames included: what the user waited for what they got.
   const long long saved = plan.end - plan.first;
   std::fprintf(stderr,
-               "kv2005-capture: %lld frames at %dx%d, %d fps %s in %.1f s: %.1f frames/s saved, "
+               "kv2005-capture: %lld frames at %dx%d, %s fps %s in %.1f s: %.1f frames/s saved, "
                "%.2fx real time",
-               saved, options.width, options.height, options.fps, where.c_str(), seconds,
-               static_cast<double>(saved) / seconds,
-               static_cast<double>(saved) / options.fps / seconds);
+               saved, options.width, options.height, options.fps.Text().c_str(), where.c_str(),
+               seconds, static_cast<double>(saved) / seconds,
+               static_cast<double>(saved) / options.fps.Value() / seconds);
   if (plan.first > 0) std::fprintf(stderr, " (%lld earlier frames drawn first)", plan.first);
   std::fputc('\n', stderr);
   if (!flashes) return kExitDone;

@@ -19,11 +19,11 @@ inline constexpr int kExitInterrupted = 130;
 inline constexpr double kStartUpSeconds = 0.25;
 
 // The start-up time in whole frames, at least one.
-long long StartUpFrames(int fps);
-// The first frame at or after this time, on the grid of frame n at n / fps seconds.
-long long FirstFrameAtOrAfter(double seconds, int fps);
+long long StartUpFrames(const FrameRate& fps);
+// The first frame at or after this time, on the grid of frame n at n x den / num seconds.
+long long FirstFrameAtOrAfter(double seconds, const FrameRate& fps);
 // The frame nearest to this time.
-long long NearestFrame(double seconds, int fps);
+long long NearestFrame(double seconds, const FrameRate& fps);
 
 // Draws the frames the options ask for and writes them; errors go to standard
 // error. A stop asked (see stop.h) before the outputs begin to go in place removes what

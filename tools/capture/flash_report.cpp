@@ -37,10 +37,8 @@ void WriteFlashTable(const flash::Report& report, FILE* file) {
   }
 }
 
-std::vector<std::string> FlashVerdict(const flash::Report& report, int fps) {
-  const auto at = [fps](long long frame) {
-    return frame < 0 ? 0.0 : static_cast<double>(frame) / fps;
-  };
+std::vector<std::string> FlashVerdict(const flash::Report& report, const FrameRate& fps) {
+  const auto at = [&fps](long long frame) { return frame < 0 ? 0.0 : fps.Seconds(frame); };
   const auto seconds = [](const std::vector<long long>& failing) {
     if (failing.empty()) return std::string("no second fails");
     return (failing.size() > 1 ? "FAILS in seconds " : "FAILS in second ") + SecondRuns(failing);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/capture/options.h"
 #include "tools/flash/flash.h"
 
 namespace capture {
@@ -23,6 +24,6 @@ void WriteFlashTable(const flash::Report& report, FILE* file);
 // screened, the worst figures and where, and the seconds that fail the rule (the count
 // rule, then the two area measures side by side, the sustained-flashing rule, the
 // pattern rule).
-std::vector<std::string> FlashVerdict(const flash::Report& report, int fps);
+std::vector<std::string> FlashVerdict(const flash::Report& report, const FrameRate& fps);
 
 }  // namespace capture

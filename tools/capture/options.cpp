@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <numeric>
 #include <string_view>
 
 namespace capture {
@@ -48,6 +49,23 @@ bool ParseCount(std::string_view text, int limit, int& value) {
     value = value * 10 + (c - '0');
   }
   return value >= 1 && value <= limit;
+}
+
+// A whole number (60) or a ratio of two (60000/1001) from 1 to kMaxFps frames a second,
+// kept in lowest terms.
+bool ParseRate(std::string_view text, FrameRate& rate) {
+  const size_t slash = text.find('/');
+  int num = 0;
+  int den = 1;
+  constexpr int kMaxTerm = 999999;
+  if (!ParseCount(text.substr(0, slash), kMaxTerm, num)) return false;
+  if (slash != std::string_view::npos && !ParseCount(text.substr(slash + 1), kMaxTerm, den)) {
+    return false;
+  }
+  if (num < den || num > static_cast<long long>(kMaxFps) * den) return false;
+  const int common = std::gcd(num, den);
+  rate = FrameRate{num / common, den / common};
+  return true;
 }
 
 bool ParseSize(std::string_view text, int& width, int& height) {
@@ -93,6 +111,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
   Options& o = parsed.options;
   bool fromGiven = false;
   bool encodingGiven = false;
+  bool sizeGiven = false;
+  bool fpsGiven = false;
   auto fail = [&](std::string text) {
     parsed.error = std::move(text);
     return parsed;
@@ -133,11 +153,19 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
         return fail("--size '" + value + "' is not WIDTHxHEIGHT with sides from 1 to " +
                     std::to_string(kMaxSide));
       }
+      sizeGiven = true;
     } else if (name == "--fps") {
       if (!takeValue()) return fail("--fps needs a value");
-      if (!ParseCount(value, kMaxFps, o.fps)) {
-        return fail("--fps '" + value + "' is not a whole number from 1 to " +
-                    std::to_string(kMaxFps));
+      if (!ParseRate(value, o.fps)) {
+        return fail("--fps '" + value + "' is not a rate from 1 to " + std::to_string(kMaxFps) +
+                    " frames a second, whole (60) or a ratio of whole numbers (60000/1001)");
+      }
+      fpsGiven = true;
+    } else if (name == "--target") {
+      if (!takeValue()) return fail("--target needs a party's name: " + TargetNames());
+      o.target = FindTarget(value);
+      if (o.target == nullptr) {
+        return fail("--target '" + value + "' is not a known party; known: " + TargetNames());
       }
     } else if (name == "--from" || name == "--to") {
       if (!takeValue()) return fail(option + " needs a time in seconds");
@@ -174,7 +202,11 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
       if (!takeValue()) return fail("--crf needs a number from 0 to 51");
       if (!ParseCrf(value)) return fail("--crf '" + value + "' is not a number from 0 to 51");
       o.crf = value;
+      o.crfGiven = true;
       encodingGiven = true;
+    } else if (name == "--print-range") {
+      if (hasValue) return fail("--print-range takes no value");
+      o.printRange = true;
     } else if (name == "--flash") {
       if (!takeValue() || value.empty()) return fail("--flash needs a file name for its table");
       o.flashTable = value;
@@ -187,19 +219,80 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
   }
 
   if (!o.stills.empty()) {
+    if (o.printRange) return fail("--print-range prints a range: give no --stills");
     if (o.pngFolder.empty()) return fail("--stills writes into the --png folder: give --png DIR");
     if (!o.videoFile.empty()) return fail("--stills and --video do not go together");
     if (fromGiven || o.to) return fail("--stills takes no --from or --to");
     if (!o.flashTable.empty()) return fail("--stills and --flash do not go together");
-  } else if (o.pngFolder.empty() && o.videoFile.empty() && o.flashTable.empty()) {
+  } else if (o.pngFolder.empty() && o.videoFile.empty() && o.flashTable.empty() && !o.printRange) {
     return fail("nothing to write: give --png DIR, --video FILE.mp4, --flash FILE, or more");
   }
   if (encodingGiven && o.videoFile.empty()) {
     return fail("--preset and --crf set the video encoder: give --video FILE.mp4");
   }
+  if (o.target != nullptr) {
+    if (o.videoFile.empty() && !o.printRange)
+      return fail("--target sets the video: give --video FILE.mp4");
+    // What is given explicitly wins; the rest comes from the party's rules.
+    if (!sizeGiven) {
+      o.width = o.target->width;
+      o.height = o.target->height;
+    }
+    if (!fpsGiven) o.fps = o.target->rate;
+    // The level is a promise to the party's player: a size or rate past it is refused
+    // rather than written under a level it breaks. H.264 counts 16x16 blocks of the
+    // even-sided frame.
+    const long long blocks =
+        static_cast<long long>((o.width + 15) / 16) * static_cast<long long>((o.height + 15) / 16);
+    if (blocks > o.target->maxFrameBlocks ||
+        blocks * o.fps.num > o.target->maxBlockRate * o.fps.den) {
+      return fail("--size " + std::to_string(o.width) + "x" + std::to_string(o.height) +
+                  " at --fps " + o.fps.Text() + " is past H.264 level " + o.target->level +
+                  ", which --target " + o.target->name + " asks for");
+    }
+  }
   if (o.to && *o.to <= o.from) return fail("--to must lie after --from");
   if (o.musicFile.empty()) o.musicFile = DefaultMusicFile();
   return parsed;
+}
+
+double FrameRate::Seconds(long long frame) const {
+  // Exact in integers up to 9.2e18: the division rounds once, whatever the frame.
+  return static_cast<double>(frame * den) / num;
+}
+
+std::string FrameRate::Text() const {
+  return den == 1 ? std::to_string(num) : std::to_string(num) + "/" + std::to_string(den);
+}
+
+int FrameRate::Rounded() const { return std::max(1, (num + den / 2) / den); }
+
+const std::vector<Target>& Targets() {
+  // clang-format off
+  static const std::vector<Target> targets{
+      // Main at 4.1: 8192 blocks a frame, 245760 a second, 50 Mbit/s. The rules ask for
+      // 6 Mbit/s or more at 1080p and 3 or more at 720p; a constant rate a third above
+      // keeps every stretch of the show above them.
+      {"assembly", 1920, 1080, {30, 1}, "main", "4.1", 8192, 245760, 50000, 8000, 4000},
+      // High at 4.2: 8704 blocks a frame, 522240 a second, 62.5 Mbit/s.
+      {"revision", 1920, 1080, {60, 1}, "high", "4.2", 8704, 522240, 62500, 0, 0},
+  };
+  // clang-format on
+  return targets;
+}
+
+const Target* FindTarget(std::string_view name) {
+  for (const Target& target : Targets()) {
+    if (name == target.name) return &target;
+  }
+  return nullptr;
+}
+
+std::string TargetNames() {
+  std::string names;
+  for (const Target& target : Targets())
+    names += (names.empty() ? "" : ", ") + std::string(target.name);
+  return names;
 }
 
 std::string DefaultMusicFile() {
@@ -221,12 +314,15 @@ the music. Output paths are relative to the working folder.
 
   --size WxH      frame size in pixels (default 800x600); a frame of another
                   shape than 4:3 shows the picture between black bars
-  --fps N         frames per second, a whole number (default 60)
+  --fps N         frames per second, a whole number or a ratio of two such as
+                  60000/1001, 30000/1001 or 24000/1001 (default 60); the video
+                  says the same rate
   --from S        first music time in seconds (default 0)
   --to S          end of the range in seconds, not included (default: where the
                   music's decoded audio ends, plus 10 s)
   --png DIR       write the frames to DIR as NNNNNN.png, numbered from the start of
-                  the music (frame N shows time N / fps); DIR is made if missing
+                  the music (frame N shows time N / fps, reckoned exactly: N x 1001 /
+                  60000 at 60000/1001); DIR is made if missing
   --video FILE    write an MP4 video (H.264, yuv420p, AAC) with the music of the
                   range; needs ffmpeg on the PATH; an odd side gets one black line
   --preset NAME   x264's speed against quality and size (default veryfast):
@@ -236,6 +332,15 @@ the music. Output paths are relative to the working folder.
                   encoding work or more
   --crf N         x264's quality from 0 (lossless) to 51 (default 18, hard to tell
                   from the frames); 6 more gives about half the size
+  --target NAME   the video a party's rules ask for (needs --video); --size,
+                  --fps and --crf given as well win, within the level:
+    assembly      1920x1080 at 30 fps, H.264 Main profile at level 4.1, a
+                  constant 8 Mbit/s (by the pixels at another size, at least
+                  4 Mbit/s; --crf's quality instead when given), AAC at
+                  192 kbit/s, stereo, 48 kHz
+    revision      1920x1080 at 60 fps, H.264 High profile at level 4.2, the
+                  quality of --crf (default 18), AAC at 192 kbit/s, stereo,
+                  48 kHz
   --stills T,...  write single frames into the --png folder instead of a range,
                   named by their time with three decimals (45.5 gives 45.500.png);
                   each is the frame of a full capture at this frame rate nearest
@@ -252,6 +357,10 @@ the music. Output paths are relative to the working folder.
                   rule to standard error
   --music FILE    the music (default datas/kv2005-4.ogg in the working folder if
                   it is there, else the installed music)
+  --print-range   print the range's first frame, the frame after its last and
+                  the rate ("0 13200 60 1"), then the music file on a line of
+                  its own, and draw nothing: what a script needs to cut the
+                  range into pieces
   --help          this text
   --version       the program's version
 

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace capture {
@@ -16,10 +17,48 @@ inline constexpr const char* kDefaultPreset = "veryfast";
 // Visually lossless on the show's frames.
 inline constexpr const char* kDefaultCrf = "18";
 
+// Frames per second as a ratio of whole numbers in lowest terms (60000/1001, 60/1):
+// frame n shows time n x den / num, reckoned in integers so that no frame drifts.
+struct FrameRate {
+  int num = 60;
+  int den = 1;
+  // Frame n's time, from one division of exact integers.
+  double Seconds(long long frame) const;
+  // The rate as ffmpeg and the user write it: "60" or "60000/1001".
+  std::string Text() const;
+  // Frames per second, rounded: the one-second window of the flash screening.
+  int Rounded() const;
+  double Value() const { return static_cast<double>(num) / den; }
+};
+
+// A party's rules for the videos of its entries, as --target names them.
+struct Target {
+  const char* name;
+  int width;
+  int height;
+  FrameRate rate;
+  const char* profile;  // x264's name
+  const char* level;    // as x264 takes it
+  // Level limits: macroblocks in a frame and a second, video bit rate in kbit/s.
+  int maxFrameBlocks;
+  long long maxBlockRate;
+  int maxKbits;
+  // The video's bit rate at 1920x1080 when the rules ask for one, kbit/s (0: CRF), and
+  // the least the rules allow at 1280x720 and above.
+  int fullHdKbits;
+  int hdKbits;
+};
+
+// The known targets, and the one named so (null when there is none).
+const std::vector<Target>& Targets();
+const Target* FindTarget(std::string_view name);
+// "assembly, revision".
+std::string TargetNames();
+
 struct Options {
   int width = 800;
   int height = 600;
-  int fps = 60;
+  FrameRate fps;
   double from = 0.0;
   std::optional<double> to;  // default: the track's end plus kTailSeconds
   std::string pngFolder;     // empty: no PNG frames
@@ -29,6 +68,9 @@ struct Options {
   std::string musicFile;                // --music, else DefaultMusicFile()
   std::string preset = kDefaultPreset;  // x264's speed against size
   std::string crf = kDefaultCrf;        // x264's quality, lower is better
+  const Target* target = nullptr;       // --target: a party's profile
+  bool crfGiven = false;                // --crf wins over the target's bit rate
+  bool printRange = false;              // --print-range: the plan only, nothing drawn
   bool help = false;
   bool version = false;
 };

@@ -246,7 +246,7 @@ bool VideoPipe::Open(const std::string& file, const VideoFormat& format,
   std::vector<std::string> arguments{
       "ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
       "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", size,
-      "-framerate", std::to_string(format.fps), "-i", "pipe:0",
+      "-framerate", format.fps.Text(), "-i", "pipe:0",
       "-f", "f32le", "-ar", std::to_string(format.sampleRate), "-ac", "1", "-i", audio_,
       "-map", "0:v:0", "-map", "1:a:0"};
   // clang-format on
@@ -258,12 +258,32 @@ bool VideoPipe::Open(const std::string& file, const VideoFormat& format,
   if (soundSamples > musicSamples) {
     arguments.insert(arguments.end(), {"-af", "apad=whole_len=" + std::to_string(soundSamples)});
   }
-  // clang-format off
-  arguments.insert(arguments.end(), {
-      "-c:v", "libx264", "-preset", encoding.preset, "-crf", encoding.crf, "-pix_fmt", "yuv420p",
-      "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart",
-      "-f", "mp4", partial_});
-  // clang-format on
+  arguments.insert(arguments.end(), {"-c:v", "libx264", "-preset", encoding.preset});
+  if (encoding.constantKbits > 0) {
+    // A constant rate with x264's filler: no stretch of the show falls below it, however
+    // still the picture.
+    const std::string rate = std::to_string(encoding.constantKbits) + "k";
+    arguments.insert(arguments.end(), {"-b:v", rate, "-minrate", rate, "-maxrate", rate, "-bufsize",
+                                       rate, "-x264-params", "nal-hrd=cbr"});
+  } else {
+    arguments.insert(arguments.end(), {"-crf", encoding.crf});
+    if (encoding.maxKbits > 0) {
+      // The level's buffer rule holds for a quality-led rate too.
+      const std::string rate = std::to_string(encoding.maxKbits) + "k";
+      arguments.insert(arguments.end(), {"-maxrate", rate, "-bufsize", rate});
+    }
+  }
+  if (!encoding.profile.empty()) {
+    arguments.insert(arguments.end(), {"-profile:v", encoding.profile, "-level:v", encoding.level});
+  }
+  arguments.insert(arguments.end(), {"-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k"});
+  if (encoding.audioRate > 0) {
+    arguments.insert(arguments.end(), {"-ar", std::to_string(encoding.audioRate)});
+  }
+  if (encoding.audioChannels != 1) {
+    arguments.insert(arguments.end(), {"-ac", std::to_string(encoding.audioChannels)});
+  }
+  arguments.insert(arguments.end(), {"-movflags", "+faststart", "-f", "mp4", partial_});
   const pid_t child = StartEncoder(ffmpeg, arguments, fds[0]);
   const int startError = errno;
   ::close(fds[0]);

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "tools/capture/options.h"
 #include "tools/capture/png_file.h"
 #include "tools/capture/staging.h"
 
@@ -24,13 +25,20 @@ namespace capture {
 struct VideoFormat {
   int width = 0;
   int height = 0;
-  int fps = 0;
+  FrameRate fps;
   int sampleRate = 0;  // of the mono samples given to Open
 };
 
 struct VideoEncoding {
   std::string preset;  // an x264 preset name
   std::string crf;     // x264's constant rate factor, as typed
+  // A party's profile (target): empty or 0 for x264's own choice.
+  std::string profile;
+  std::string level;
+  int maxKbits = 0;       // the level's cap on the video's bit rate
+  int constantKbits = 0;  // a constant bit rate in place of the CRF
+  int audioRate = 0;      // the sound's sample rate; 0: the music's
+  int audioChannels = 1;
 };
 
 // Frames go to ffmpeg from a thread of their own, so the next frame is drawn while

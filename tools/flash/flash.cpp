@@ -178,10 +178,13 @@ bool StripeScanner::CloseRun(double end, int extremes, Span& ended) const {
   return true;
 }
 
-Analysis::Analysis(int width, int height, int fps, long long firstFrame)
+Analysis::Analysis(int width, int height, int fps, long long firstFrame, int per)
     : width_(std::max(width, 1)),
       height_(std::max(height, 1)),
-      fps_(std::max(fps, 1)),
+      fps_(static_cast<int>(
+          std::max(1L, std::lround(static_cast<double>(std::max(fps, 1)) / std::max(per, 1))))),
+      rateNum_(std::max(fps, 1)),
+      rateDen_(std::max(per, 1)),
       frame_(firstFrame),
       blocksAcross_(std::min(kBlocksPerSide, width_)),
       blocksDown_(std::min(kBlocksPerSide, height_)),
@@ -348,14 +351,15 @@ void Analysis::AddFrame(const uint8_t* rgb) {
   inBand_[bandSlot] =
       std::max({general, red, difference}) >= kBandFlashesPerSecond - kShareSlack ? 1 : 0;
   framesInBand_ += inBand_[bandSlot];
-  const double extended = static_cast<double>(framesInBand_) / fps_;
+  const double extended =
+      static_cast<double>(framesInBand_ * rateDen_) / static_cast<double>(rateNum_);
 
   // The pattern rule: the share striped in every frame of the last half second.
   striped_[static_cast<size_t>(seen_ % static_cast<long long>(striped_.size()))] = StripedShare();
   const bool halfSecondSeen = seen_ + 1 >= static_cast<long long>(striped_.size());
   const double pattern = halfSecondSeen ? *std::min_element(striped_.begin(), striped_.end()) : 0.0;
 
-  const long long second = frame_ / fps_;
+  const long long second = frame_ * rateDen_ / rateNum_;
   if (report_.seconds.empty() || report_.seconds.back().second != second) {
     report_.seconds.push_back(Second{second});
   }

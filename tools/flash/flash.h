@@ -229,7 +229,9 @@ struct Report {
 class Analysis {
  public:
   // The first frame is frame `firstFrame` of the show (frame n at n / fps seconds).
-  Analysis(int width, int height, int fps, long long firstFrame = 0);
+  // A rate that is not whole is fps / per (60000 / 1001): the one-second windows are
+  // the rate rounded in frames, and seconds are reckoned from the exact rate.
+  Analysis(int width, int height, int fps, long long firstFrame = 0, int per = 1);
   void AddFrame(const uint8_t* rgb);
   const Report& Result() const { return report_; }
 
@@ -256,7 +258,9 @@ class Analysis {
 
   int width_;
   int height_;
-  int fps_;
+  int fps_;  // frames in a one-second window
+  long long rateNum_;
+  long long rateDen_;
   long long frame_;
   long long seen_ = 0;
   int blocksAcross_;  // fewer than 10 on a frame narrower or shorter than 10 pixels
