@@ -87,6 +87,19 @@ std::optional<BitmapPixels> ParseBitmapFile(std::span<const uint8_t> file) {
                       file.subspan(pixelOffset, static_cast<size_t>(rowsBytes))};
 }
 
+namespace {
+
+// Binds the texture with the filters every picture of the show has.
+void BindWithFilters(GLuint texture) {
+  // The stored rows are padded to 4 bytes; an alignment of 4 reads them unsheared.
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+}
+
+}  // namespace
+
 GLuint LoadBitmapTextureFromFile(std::span<const uint8_t> file) {
   GLuint texture = 0;
   glGenTextures(1, &texture);
@@ -98,11 +111,7 @@ GLuint LoadBitmapTextureFromFile(std::span<const uint8_t> file) {
     return 0;
   }
 
-  // The stored rows are padded to 4 bytes; an alignment of 4 reads them unsheared.
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  BindWithFilters(texture);
   // What gluBuild2DMipmaps would make (each side rescaled to the nearest power of
   // two, the whole chain down to 1 x 1), in less start-up time; bench/textures
   // compares the two. Bottom-up rows put the picture's bottom at t = 0.
@@ -150,10 +159,7 @@ GLuint LoadBitmapTexture(uint16_t resourceId) {
   if (platform::FindBitmapResource(resourceId).empty()) {
     GLuint texture = 0;
     glGenTextures(1, &texture);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    BindWithFilters(texture);
     SetBitmapSource(texture, resourceId);
     awaitedBitmaps[resourceId] = texture;
     return texture;
